@@ -1,0 +1,171 @@
+#include "storage/localclient.h"
+
+#include "storage/collations.h"
+#include "storage/schema.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+void bindValue(SQLite::Statement &statement, int index, const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+        statement.bind(index);
+        break;
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        statement.bind(index, static_cast<int64_t>(value.toLongLong()));
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        statement.bind(index, value.toDouble());
+        break;
+    default: {
+        statement.bind(index, value.toString().toStdString()); // UTF-8 text, copied by SQLite
+    }
+    }
+}
+
+ResultTable readAll(SQLite::Statement &statement)
+{
+    const int fields = statement.getColumnCount();
+    QList<QByteArray> names;
+    for (int f = 0; f < fields; ++f)
+        names << QByteArray(statement.getColumnName(f));
+    ResultTable::Builder builder(names);
+    while (statement.executeStep())
+        for (int f = 0; f < fields; ++f) {
+            const SQLite::Column column = statement.getColumn(f);
+            const char *text = column.getText(nullptr); // text first: the byte count refers to it
+            builder.addCell(text ? text : "", text ? column.getBytes() : 0, text == nullptr);
+        }
+    return builder.take();
+}
+
+// Runs the statement and turns an SQLite failure into a StorageError, leaving it reusable.
+template <class Action>
+auto guarded(SQLite::Statement &statement, Action action)
+{
+    try {
+        auto result = action();
+        statement.reset();
+        return result;
+    } catch (const SQLite::Exception &e) {
+        statement.reset();
+        throw StorageError(e.what());
+    }
+}
+
+} // namespace
+
+LocalClient::LocalClient(const QString &databaseFile)
+try : m_db(databaseFile.toUtf8().constData(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE) {
+    PrepareConnection(m_db.getHandle());
+    CreateMissingTables(*this);
+} catch (const SQLite::Exception &e) {
+    throw StorageError(e.what());
+}
+
+LocalClient::~LocalClient()
+{
+    m_statements.clear(); // statements must be finalised before the database closes
+    if (m_inTransaction)
+        sqlite3_exec(m_db.getHandle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+SQLite::Statement &LocalClient::prepared(const QString &sql, const QVariantList &params)
+{
+    // Texts with literals differ from call to call; keep the cache from growing without end.
+    constexpr size_t MaxCachedStatements = 256;
+    if (m_statements.size() >= MaxCachedStatements && !m_statements.count(sql))
+        m_statements.clear();
+    auto &slot = m_statements[sql];
+    try {
+        if (!slot)
+            slot = std::make_unique<SQLite::Statement>(m_db, sql.toUtf8().toStdString());
+        slot->clearBindings();
+        for (int i = 0; i < params.size(); ++i)
+            bindValue(*slot, i + 1, params[i]);
+    } catch (const SQLite::Exception &e) {
+        m_statements.erase(sql);
+        throw StorageError(e.what());
+    }
+    return *slot;
+}
+
+ResultTable LocalClient::ExecuteList(const QString &sql, const QVariantList &params)
+{
+    SQLite::Statement &statement = prepared(sql, params);
+    return guarded(statement, [&] { return readAll(statement); });
+}
+
+qint64 LocalClient::Execute(const QString &sql, const QVariantList &params)
+{
+    SQLite::Statement &statement = prepared(sql, params);
+    return guarded(statement, [&] {
+        while (statement.executeStep()) {
+        }
+        return qint64(m_db.getLastInsertRowid());
+    });
+}
+
+void LocalClient::execRaw(const char *sql)
+{
+    char *message = nullptr;
+    if (sqlite3_exec(m_db.getHandle(), sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        const std::string text = message ? message : "SQLite error";
+        sqlite3_free(message);
+        throw StorageError(text);
+    }
+}
+
+QList<qint64> LocalClient::ExecuteBatch(const QList<SqlStatement> &statements)
+{
+    // A savepoint makes the batch all-or-nothing inside or outside a caller's transaction.
+    execRaw("SAVEPOINT batch");
+    QList<qint64> ids;
+    try {
+        for (const SqlStatement &s : statements) {
+            const qint64 before = sqlite3_total_changes64(m_db.getHandle());
+            const qint64 rowId = Execute(s.sql, s.params);
+            if (s.sql.startsWith(QLatin1String("INSERT"), Qt::CaseInsensitive)
+                && sqlite3_total_changes64(m_db.getHandle()) > before)
+                ids << rowId;
+        }
+    } catch (...) {
+        execRaw("ROLLBACK TO batch");
+        execRaw("RELEASE batch");
+        throw;
+    }
+    execRaw("RELEASE batch");
+    return ids;
+}
+
+bool LocalClient::TransactionBegin(const TableInfo &)
+{
+    if (m_inTransaction)
+        return false;
+    execRaw("BEGIN");
+    m_inTransaction = true;
+    return true;
+}
+
+void LocalClient::Commit()
+{
+    if (!m_inTransaction)
+        return;
+    execRaw("COMMIT");
+    m_inTransaction = false;
+}
+
+void LocalClient::RollBack()
+{
+    if (!m_inTransaction)
+        return;
+    m_inTransaction = false;
+    execRaw("ROLLBACK");
+}

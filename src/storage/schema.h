@@ -1,0 +1,14 @@
+#pragma once
+// Creation of missing tables and columns of the model; nothing is ever dropped or renamed.
+#include "storage/records.h"
+
+#include <QStringList>
+
+class StorageClient;
+
+// CREATE TABLE text of a model table, as the database file stores it.
+QString CreateTableSql(const TableInfo &table);
+// CREATE INDEX texts for the reference columns of a table.
+QStringList CreateIndexSql(const TableInfo &table);
+// Adds what the database lacks, inside one transaction; a failure rolls it all back.
+void CreateMissingTables(StorageClient &client);
