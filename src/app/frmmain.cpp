@@ -1,0 +1,228 @@
+#include "app/frmmain.h"
+
+#include "app/aboutdialog.h"
+#include "app/mainmenu.h"
+#include "app/notifications.h"
+#include "platform/keyboardlayout.h"
+#include "platform/shell.h"
+#include "records/studentlist.h"
+#include "records/widgets/datespage.h"
+#include "records/widgets/examinationpage.h"
+#include "records/widgets/personalpage.h"
+#include "records/widgets/studentlistmodel.h"
+#include "records/widgets/studentlistpage.h"
+#include "storage/widgets/connectionpage.h"
+#include "ui_frmmain.h"
+
+#include <QPushButton>
+#include <QShortcut>
+
+namespace {
+
+const char *const PageCaptions[PageCount] = {"Выбор МО",        "Списки подростков", "Данные по подростку",
+                                             "Обследование",    "Даты осмотра и причины", "Диагноз",
+                                             "Общие данные",    "Настройки соединения", "Анамнестическая анкета"};
+const char *const PageNames[PageCount] = {"tsMO",     "tsList",    "tsVrach1",     "tsVrach2", "tsDates",
+                                          "tsDS",     "tsOptions", "tsConnection", "tsAnketa"};
+
+// Pages shown alone, as settings pages, rather than as part of the list or the form.
+bool isSettingsPage(int page)
+{
+    return page == piMO || page == piOptions || page == piConnection;
+}
+
+// Tabs visible for a browse or edit page type: the list while browsing, the data pages while editing.
+bool tabVisible(int tab, bool browse)
+{
+    if (isSettingsPage(tab))
+        return false;
+    return tab == piList ? browse : !browse;
+}
+
+QWidget *placeholderPage(int index)
+{
+    auto *page = new QWidget;
+    page->setObjectName(QString::fromLatin1(PageNames[index]));
+    return page;
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(Installation &installation, Dialogs &dialogs, const QString &programFolder, QWidget *parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui::TfrmMain>()), m_installation(installation), m_dialogs(dialogs)
+{
+    ui->setupUi(this);
+    BuildMainMenu(ui->mnuMain, this);
+    createPages();
+    wireMenu();
+    connect(ui->btnSave, &QPushButton::clicked, this, &TfrmMain::btnSaveClick);
+    connect(ui->btnCancel, &QPushButton::clicked, this, &TfrmMain::btnCancelClick);
+    // "Отменить" is the window's cancel button: Esc presses it while it is enabled.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (ui->btnCancel->isEnabled())
+            ui->btnCancel->click();
+    });
+    setFixedSize(894, 568 + ui->mnuMain->sizeHint().height());
+    FormCreate(programFolder);
+}
+
+TfrmMain::~TfrmMain() = default;
+
+QTabWidget *TfrmMain::Pages() const
+{
+    return ui->pcMain;
+}
+
+void TfrmMain::createPages()
+{
+    m_connectionPage = new ConnectionPage;
+    m_listPage = new StudentListPage;
+    QWidget *pages[PageCount] = {placeholderPage(piMO), m_listPage,           new PersonalPage,
+                                 new ExaminationPage,   new DatesPage,        placeholderPage(piDS),
+                                 placeholderPage(piOptions), m_connectionPage, placeholderPage(piAnketa)};
+    for (int i = 0; i < PageCount; ++i)
+        ui->pcMain->addTab(pages[i], QString::fromUtf8(PageCaptions[i]));
+    connect(ui->pcMain, &QTabWidget::currentChanged, this, &TfrmMain::onPageShown);
+    connect(m_connectionPage, &ConnectionPage::typeChosen, this, &TfrmMain::btnChangeConnectionClick);
+    connect(m_connectionPage, &ConnectionPage::modeChosen, this, &TfrmMain::SelectConnection);
+}
+
+QAction *TfrmMain::action(const char *name) const
+{
+    return findChild<QAction *>(QString::fromLatin1(name));
+}
+
+void TfrmMain::onAction(const char *name, void (TfrmMain::*handler)())
+{
+    if (QAction *item = action(name))
+        connect(item, &QAction::triggered, this, handler);
+}
+
+void TfrmMain::wireMenu()
+{
+    onAction("miInstruction", &TfrmMain::miInstructionClick);
+    onAction("miAbout", &TfrmMain::miAboutClick);
+    onAction("miConnectionSetting", &TfrmMain::miConnectionSettingClick);
+}
+
+void TfrmMain::FormCreate(const QString &programFolder)
+{
+    // Each step may fail; the sequence then stops there with the step's message and the window
+    // stays usable in the state reached.
+    const QList<std::function<void()>> steps{
+        [&] { m_installation.InitializePaths(programFolder); },
+        [&] {
+            m_notifications = std::make_unique<NotificationStack>(
+                m_installation.Paths().Folder(TPathDir::pdExport));
+        },
+        [&] { m_installation.LoadConfig(); },
+        [&] { m_installation.OpenConnection(); },
+        [&] { FillStudentList(); },
+        [&] {
+            UpdateCaption();
+            ShowPage(piList, true);
+        },
+        [&] { m_editState = esEditing; },
+        [&] { RightJustifyMenu(ui->mnuMain, findChild<QMenu *>(QStringLiteral("miHelpMenu"))); },
+        [&] { SwitchKeyboardLayout(LanguageRussian); },
+    };
+    ShowPage(piList, true);
+    for (const auto &step : steps) {
+        try {
+            step();
+        } catch (const std::exception &e) {
+            m_dialogs.ShowError(this, QString::fromUtf8(e.what()));
+            return;
+        }
+    }
+    m_startedUp = true;
+}
+
+void TfrmMain::guarded(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const std::exception &e) {
+        ShowNotification(QString::fromUtf8(e.what()), NotificationKind::Error);
+    }
+}
+
+void TfrmMain::ShowNotification(const QString &text, int kind, int displayTimeMs, bool openWorkbook)
+{
+    if (m_notifications)
+        m_notifications->ShowNotification(text, kind, displayTimeMs, openWorkbook);
+}
+
+void TfrmMain::ShowPage(int pageType, bool browse)
+{
+    QTabWidget *pages = ui->pcMain;
+    const bool alone = isSettingsPage(pageType);
+    for (int tab = 0; tab < PageCount; ++tab)
+        pages->setTabVisible(tab, alone ? tab == pageType : tabVisible(tab, browse));
+    pages->setCurrentIndex(pageType);
+
+    ui->btnCancel->setEnabled(!browse);
+    ui->btnSave->setEnabled(!browse);
+    ui->btnSchet->setEnabled(pageType == piList);
+    const bool canChangeRows = browse && studentCount() > 0;
+    for (const char *name : {"btnAddPatient"})
+        findChild<QPushButton *>(QString::fromLatin1(name))->setEnabled(browse);
+    for (const char *name : {"miAdd", "miEdit", "miDelete"})
+        action(name)->setEnabled(browse);
+    for (const char *name : {"btnEditPatient", "btnDeletePatient"})
+        findChild<QPushButton *>(QString::fromLatin1(name))->setEnabled(canChangeRows);
+}
+
+void TfrmMain::onPageShown(int index)
+{
+    if (index == piConnection)
+        tsConnectionShow();
+}
+
+int TfrmMain::studentCount() const
+{
+    return m_listPage->Model()->Table().RowCount();
+}
+
+void TfrmMain::FillStudentList()
+{
+    m_listPage->Model()->SetTable(QueryStudentList(m_installation.Client()));
+}
+
+void TfrmMain::UpdateCaption()
+{
+    const QString moName = m_currentMO ? m_currentMO->Name : QString();
+    setWindowTitle(QStringLiteral("Зорива, версия %1 - %2 | Всего показано записей: %3")
+                       .arg(m_displayedVersion, moName)
+                       .arg(studentCount()));
+}
+
+void TfrmMain::btnSaveClick()
+{
+    guarded([&] {
+        switch (ui->pcMain->currentIndex()) {
+        case piConnection:
+            saveConnectionPage();
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+void TfrmMain::btnCancelClick()
+{
+    ShowPage(piList, true);
+}
+
+void TfrmMain::miInstructionClick()
+{
+    ShellOpen(m_installation.Paths().ProgramFolder() + QStringLiteral("Быстрый старт.doc"));
+}
+
+void TfrmMain::miAboutClick()
+{
+    TfrmAbout about(this);
+    about.exec();
+}

@@ -1,0 +1,77 @@
+#pragma once
+// The main window: the pages, the menu, the bottom button bar with the save dispatch, the caption
+// and the start-up sequence of the installation.
+#include "app/dialogs.h"
+#include "app/installation.h"
+#include "records/editstate.h"
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Ui {
+class TfrmMain;
+}
+class ConnectionPage;
+class NotificationStack;
+class QAction;
+class QTabWidget;
+class StudentListPage;
+
+// Page indexes of pcMain; ShowPage takes them as page types.
+enum PageIndex { piMO, piList, piVrach1, piVrach2, piDates, piDS, piOptions, piConnection, piAnketa, PageCount };
+
+class TfrmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    // Runs the start-up sequence in the program folder given by --dir (empty: the usual choice).
+    TfrmMain(Installation &installation, Dialogs &dialogs, const QString &programFolder = {},
+             QWidget *parent = nullptr);
+    ~TfrmMain() override;
+
+    void ShowPage(int pageType, bool browse);
+    void ShowNotification(const QString &text, int kind = 0, int displayTimeMs = 2000, bool openWorkbook = false);
+    void UpdateCaption();
+
+    NotificationStack *Notifications() const { return m_notifications.get(); }
+    QTabWidget *Pages() const;
+    TEditState EditState() const { return m_editState; }
+    // False when a start-up step failed; the window then stays in the state reached.
+    bool StartedUp() const { return m_startedUp; }
+
+private slots:
+    void btnSaveClick();
+    void btnCancelClick();
+    void miInstructionClick();
+    void miAboutClick();
+    void miConnectionSettingClick();
+    void tsConnectionShow();
+    void btnChangeConnectionClick(int type);
+    void SelectConnection(int mode);
+
+private:
+    void FormCreate(const QString &programFolder);
+    void createPages();
+    void wireMenu();
+    void onAction(const char *name, void (TfrmMain::*handler)());
+    void onPageShown(int index);
+    QAction *action(const char *name) const;
+    // Runs a handler; a failure is reported as an error notification instead of escaping the loop.
+    void guarded(const std::function<void()> &work);
+    void saveConnectionPage();
+    void reopenConnection(int type);
+    void FillStudentList();
+    int studentCount() const;
+
+    std::unique_ptr<Ui::TfrmMain> ui;
+    Installation &m_installation;
+    Dialogs &m_dialogs;
+    std::unique_ptr<NotificationStack> m_notifications;
+    ConnectionPage *m_connectionPage = nullptr;
+    StudentListPage *m_listPage = nullptr;
+    TEditState m_editState = esAdding;
+    QString m_displayedVersion;
+    std::optional<TSQLMO> m_currentMO;
+    bool m_startedUp = false;
+};

@@ -1,0 +1,54 @@
+// The connection page of the main window: choosing the connection type and mode.
+#include "app/frmmain.h"
+#include "app/notifications.h"
+#include "platform/shell.h"
+#include "storage/widgets/connectionpage.h"
+
+#include <QTabWidget>
+
+void TfrmMain::miConnectionSettingClick()
+{
+    ShowPage(piConnection, false);
+}
+
+void TfrmMain::tsConnectionShow()
+{
+    if (m_connectionPage->ServerName().isEmpty())
+        m_connectionPage->SetServerName(GetComputerDnsName());
+    const ConnectionSettings &settings = m_installation.Settings();
+    m_connectionPage->ShowState(settings.type, settings.mode);
+}
+
+void TfrmMain::reopenConnection(int type)
+{
+    ConnectionSettings &settings = m_installation.Settings();
+    m_installation.CloseConnection();
+    settings.type = type;
+    settings.server = m_connectionPage->ServerName();
+    m_installation.OpenConnection();
+}
+
+void TfrmMain::btnChangeConnectionClick(int type)
+{
+    try {
+        reopenConnection(type);
+    } catch (const std::exception &) {
+        ShowNotification(QStringLiteral("Ошибка подключения"), NotificationKind::Error);
+        // Back to the single computer, once: when even that fails the window stays unconnected.
+        guarded([&] { reopenConnection(0); });
+    }
+    m_connectionPage->ShowState(m_installation.Settings().type, 0);
+}
+
+void TfrmMain::SelectConnection(int mode)
+{
+    m_installation.Settings().mode = mode;
+    m_connectionPage->SetServerName(mode == 1 ? GetComputerDnsName() : GetLocalIPAddress());
+}
+
+void TfrmMain::saveConnectionPage()
+{
+    SaveConfig(m_installation.Paths().ConfigFile(), m_installation.Settings(), -1);
+    ShowPage(piList, true);
+    FillStudentList();
+}

@@ -1,0 +1,3 @@
+#pragma once
+// Record state of the examination form.
+enum TEditState { esAdding = 0, esEditing = 1, esDeleted = 2 };

@@ -1,0 +1,102 @@
+#include "records/widgets/personalpage.h"
+#include "ui_personalpage.h"
+
+#include "records/widgets/entermovesfocus.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QValidator>
+
+namespace {
+
+// Names, addresses and company names are kept in capitals whatever the keyboard sends. A
+// validator sees typed, pasted and programmatically set text alike and leaves the cursor be.
+class UpperCaseValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+
+    State validate(QString &input, int &) const override
+    {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+
+// The lists grow while the program runs (a newly typed value is added after its check), so
+// they are re-sorted on every insertion instead of once when filled.
+void keepSorted(QComboBox *combo)
+{
+    QAbstractItemModel *model = combo->model();
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, combo, [model] { model->sort(0); });
+}
+
+void makeSuggestingField(QComboBox *combo)
+{
+    // A new value joins the list only once it has passed the check before saving.
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->lineEdit()->setMaxLength(28);
+    combo->setValidator(new UpperCaseValidator(combo));
+    combo->completer()->setCompletionMode(QCompleter::PopupCompletion);
+    combo->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+}
+
+bool isPrintable(const QKeyEvent *key)
+{
+    return !key->text().isEmpty() && key->text().at(0).isPrint();
+}
+
+} // namespace
+
+PersonalPage::PersonalPage(QWidget *parent)
+    : QWidget(parent)
+    , m_ui(std::make_unique<Ui::PersonalPage>())
+{
+    m_ui->setupUi(this);
+    for (QComboBox *combo : {m_ui->cbbFam, m_ui->cbbIm, m_ui->cbbOt, m_ui->cbbGorod,
+                             m_ui->cbbPoselok, m_ui->cbbUlica, m_ui->cbbSPComp}) {
+        makeSuggestingField(combo);
+    }
+    // The insurance companies stay in the order they were first entered.
+    for (QComboBox *combo : {m_ui->cbbFam, m_ui->cbbIm, m_ui->cbbOt, m_ui->cbbGorod,
+                             m_ui->cbbPoselok, m_ui->cbbUlica, m_ui->cbbUZ}) {
+        keepSorted(combo);
+    }
+    m_ui->cbbUZ->installEventFilter(this);
+    connect(m_ui->cbDontPass, &QCheckBox::toggled, this, &PersonalPage::cbDontPassClick);
+    EnterMovesFocus::install(this);
+}
+
+PersonalPage::~PersonalPage() = default;
+
+void PersonalPage::setInstitutions(const QStringList &names)
+{
+    QComboBox *combo = m_ui->cbbUZ;
+    const QString chosen = combo->currentText();
+    combo->clear();
+    combo->addItems(names);
+    combo->setCurrentIndex(combo->findText(chosen));
+}
+
+void PersonalPage::cbDontPassClick(bool checked)
+{
+    m_ui->gbInsurance->setHidden(checked);
+    m_ui->gbReasons->setVisible(checked);
+    emit dontPassChanged(checked);
+}
+
+bool PersonalPage::eventFilter(QObject *watched, QEvent *event)
+{
+    // The institution list is long: the first letter typed opens it, and the list itself then
+    // jumps to the names that begin with what is typed.
+    QComboBox *institutions = m_ui->cbbUZ;
+    if (watched == institutions && event->type() == QEvent::KeyPress
+        && isPrintable(static_cast<QKeyEvent *>(event)) && !institutions->view()->isVisible()) {
+        institutions->showPopup();
+        QCoreApplication::sendEvent(institutions->view(), event);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,41 @@
+#pragma once
+#include <QGroupBox>
+#include <QStringList>
+
+class QButtonGroup;
+class QGridLayout;
+
+// A titled box of mutually exclusive choices, addressed by item index or by item text.
+class RadioGroup : public QGroupBox
+{
+    Q_OBJECT
+    Q_PROPERTY(QStringList items READ items WRITE setItems)
+    Q_PROPERTY(int columns READ columns WRITE setColumns)
+    Q_PROPERTY(int itemIndex READ itemIndex WRITE setItemIndex NOTIFY itemIndexChanged USER true)
+public:
+    explicit RadioGroup(QWidget *parent = nullptr);
+
+    QStringList items() const { return m_items; }
+    void setItems(const QStringList &items);
+    // How many items share a row; 0 puts them all in one row.
+    int columns() const { return m_columns; }
+    void setColumns(int columns);
+
+    int itemIndex() const; // -1 when nothing is selected
+    void setItemIndex(int index);
+    QString selectedText() const;
+    // Selects the first item when no item has this text, so a stored value the list does not
+    // know still leaves a choice made.
+    void setByText(const QString &text);
+
+signals:
+    void itemIndexChanged(int index);
+
+private:
+    void arrangeButtons();
+
+    QStringList m_items;
+    int m_columns = 0;
+    QButtonGroup *m_buttons;
+    QGridLayout *m_layout;
+};
