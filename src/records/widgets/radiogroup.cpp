@@ -1,6 +1,7 @@
 #include "records/widgets/radiogroup.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QGridLayout>
 #include <QRadioButton>
 
@@ -69,4 +70,18 @@ QString RadioGroup::selectedText() const
 void RadioGroup::setByText(const QString &text)
 {
     setItemIndex(qMax(0, int(m_items.indexOf(text))));
+}
+
+bool RadioGroup::event(QEvent *event)
+{
+    // By now the form has set the flat property.
+    if (event->type() == QEvent::Polish && isFlat())
+        m_layout->setContentsMargins(0, 0, 0, 0);
+    return QGroupBox::event(event);
+}
+
+void RadioGroup::paintEvent(QPaintEvent *event)
+{
+    if (!isFlat())
+        QGroupBox::paintEvent(event);
 }

@@ -5,7 +5,8 @@
 class QButtonGroup;
 class QGridLayout;
 
-// A titled box of mutually exclusive choices, addressed by item index or by item text.
+// A titled box of mutually exclusive choices, addressed by item index or by item text. A flat
+// group draws no box at all: it stands in a row of a form whose label names it.
 class RadioGroup : public QGroupBox
 {
     Q_OBJECT
@@ -30,6 +31,10 @@ public:
 
 signals:
     void itemIndexChanged(int index);
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void arrangeButtons();

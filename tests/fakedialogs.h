@@ -1,0 +1,19 @@
+#pragma once
+// Answers the window's message boxes in tests and remembers what they said.
+#include "app/dialogs.h"
+
+#include <QStringList>
+
+class FakeDialogs : public Dialogs {
+public:
+    bool answer = true;
+    QStringList questions;
+    QStringList errors;
+
+    bool AskYesNo(QWidget *, const QString &, const QString &text) override
+    {
+        questions << text;
+        return answer;
+    }
+    void ShowError(QWidget *, const QString &text) override { errors << text; }
+};
