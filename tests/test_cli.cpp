@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QProcess>
-#include <QRegularExpression>
 
 // The command line runs the same start-up as the window, without one.
 class TestCli : public QObject {
@@ -16,7 +15,7 @@ class TestCli : public QObject {
     Run zoriva(const QStringList &args, const QString &workingDir = {})
     {
         QProcess p;
-        p.setWorkingDirectory(workingDir.isEmpty() ? m_dir.path() : workingDir);
+        p.setWorkingDirectory(workingDir.isEmpty() ? testsupport::fixturesFolder() : workingDir);
         p.start(qEnvironmentVariable("ZORIVA_BIN"), args);
         p.waitForFinished(60000);
         return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
@@ -31,11 +30,17 @@ private slots:
         const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.value(0), "program folder: " + folder + "/");
         QCOMPARE(lines.value(1), "database: " + folder + "/zoriva.db3");
-        QVERIFY(lines.value(2).startsWith("content version: "));
-        for (const char *table : {"MO", "Patients", "PersonDiagnose", "PersonDiagnoses", "Options", "Statistic", "Plan"})
-            QVERIFY2(lines.filter(QRegularExpression("^" + QString(table) + ": \\d+$")).size() == 1, table);
+        QCOMPARE(lines.mid(2), QStringList({"content version: 3.32", "MO: 3", "Patients: 0", "PersonDiagnose: 40",
+                                            "PersonDiagnoses: 0", "Options: 1", "Statistic: 0", "Plan: 3"}));
         for (const char *sub : {"data", "import", "export", "backup"})
             QVERIFY(QDir(folder + "/" + sub).exists());
+    }
+
+    void missingSeedFileStopsFirstStart()
+    {
+        const Run run = zoriva({"--dir", m_dir.filePath("noseeds"), "info"}, m_dir.path());
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("MO.csv"), qPrintable(run.err));
     }
 
     void failedStartUpExitsWithReason()

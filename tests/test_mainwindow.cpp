@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QDir>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -36,6 +38,8 @@ class TestMainWindow : public QObject {
     QTemporaryDir m_dir;
 
 private slots:
+    void initTestCase() { QDir::setCurrent(testsupport::fixturesFolder()); }
+
     void pagesHaveTheirCaptions()
     {
         Window w(m_dir.filePath("captions"));
@@ -103,11 +107,73 @@ private slots:
         QCOMPARE(w.visibleTabs(), QStringList{"tsList"});
     }
 
-    void captionNamesVersionAndCount()
+    void firstStartChoosesMOAndNextStartOpensOnList()
     {
-        Window w(m_dir.filePath("caption"));
-        QVERIFY(w.frm->windowTitle().startsWith("Зорива, версия "));
-        QVERIFY(w.frm->windowTitle().endsWith(" | Всего показано записей: 0"));
+        const QString folder = m_dir.filePath("first");
+        {
+            Window w(folder);
+            QVERIFY(w.dialogs.errors.isEmpty());
+            QCOMPARE(w.visibleTabs(), QStringList{"tsMO"}); // nothing chosen yet: the МО page alone
+            auto *box = w.find<QComboBox>("cbbMO");
+            QCOMPARE(box->currentIndex(), -1);
+            QCOMPARE(box->count(), 3);
+            QCOMPARE(box->itemText(0), QString("Борский район")); // sorted
+            // Before a choice the labels show the last МО the list read.
+            QCOMPARE(w.find<QLabel>("lblMOFullName")->text(), QString("ГБУЗ «Каменская городская больница»"));
+            box->setCurrentIndex(2);
+            emit box->activated(2);
+            QCOMPARE(w.find<QLabel>("lblMOFullName")->text(), QString("ГБУЗ «Ясная ЦРБ»"));
+            w.find<QPushButton>("btnSave")->click();
+            QCOMPARE(w.frm->windowTitle(),
+                     QString("Зорива, версия 3.32 - Ясный район | Всего показано записей: 0"));
+            QCOMPARE(w.visibleTabs(), QStringList{"tsList"});
+            QVERIFY(testsupport::readFile(folder + "/config.xml").contains("<SelectedMO>2</SelectedMO>"));
+        }
+        Window again(folder);
+        QCOMPARE(again.visibleTabs(), QStringList{"tsList"});
+        QVERIFY(again.frm->windowTitle().contains(" - Ясный район | "));
+    }
+
+    void generalDataSaveIsAllOrNothing()
+    {
+        Window w(m_dir.filePath("general"));
+        w.find<QComboBox>("cbbMO")->setCurrentIndex(0);
+        w.find<QPushButton>("btnSave")->click();
+        w.frm->ShowPage(6, false);
+        auto *planII = w.find<QLineEdit>("edtPlanStudII");
+        QCOMPARE(planII->text(), QString("0"));
+        QCOMPARE(planII->maxLength(), 16);
+        planII->setText("двадцать");
+        w.find<QLineEdit>("edtComments")->setText("заметка");
+        w.find<QPushButton>("btnSave")->click();
+        QCOMPARE(w.frm->Notifications()->toasts().last()->notification().text,
+                 QString("Ошибка при обновлении общих данных"));
+        QCOMPARE(w.installation.Client().ExecuteList("SELECT count(*) FROM Statistic WHERE Name = 'Comment' AND "
+                                                     "Comments = 'заметка'").Get(1, 0), QString("0"));
+
+        w.frm->ShowPage(6, false);
+        planII->setText("25");
+        w.find<QLineEdit>("edtComments")->setText("заметка");
+        w.find<QPushButton>("btnSave")->click();
+        QCOMPARE(w.frm->Notifications()->toasts().last()->notification().text,
+                 QString("Общие данные успешно обновлены"));
+        w.frm->ShowPage(6, false);
+        QCOMPARE(planII->text(), QString("25"));
+    }
+
+    void displayOptionsAreCheckMarks()
+    {
+        const QString folder = m_dir.filePath("options");
+        {
+            Window w(folder);
+            QVERIFY(w.find<QAction>("miColorNoSchet")->isChecked());
+            QVERIFY(!w.find<QAction>("miColorGridZebra")->isChecked());
+            w.find<QAction>("miColorGridZebra")->trigger();
+            QCOMPARE(w.installation.Client().ExecuteList("SELECT Value FROM Options WHERE Name = 'ColorGridZebra'")
+                         .Get(1, 0), QString("True"));
+        }
+        Window again(folder);
+        QVERIFY(again.find<QAction>("miColorGridZebra")->isChecked());
     }
 
     void failedStartUpShowsMessageAndLeavesWindowUsable()

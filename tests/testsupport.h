@@ -24,3 +24,13 @@ inline QByteArray readFile(const QString &path)
 }
 
 } // namespace testsupport
+
+namespace testsupport {
+
+// The small seed files of the tests; the program reads seed files from the current folder.
+inline QString fixturesFolder()
+{
+    return qEnvironmentVariable("ZORIVA_SOURCE_DIR") + QStringLiteral("/tests/fixtures");
+}
+
+} // namespace testsupport

@@ -42,6 +42,8 @@ int info(const QString &folder)
     installation.InitializePaths(folder);
     installation.LoadConfig();
     installation.OpenConnection();
+    QTextStream err(stderr);
+    installation.CheckUpdates(false, [&err](const QString &text, int) { err << text << '\n'; });
     QTextStream out(stdout);
     for (const QString &line : installation.InfoLines())
         out << line << '\n';

@@ -11,9 +11,13 @@
 #include "records/widgets/personalpage.h"
 #include "records/widgets/studentlistmodel.h"
 #include "records/widgets/studentlistpage.h"
+#include "storage/installationdata.h"
 #include "storage/widgets/connectionpage.h"
+#include "storage/widgets/generaldatapage.h"
+#include "storage/widgets/mopage.h"
 #include "ui_frmmain.h"
 
+#include <QComboBox>
 #include <QPushButton>
 #include <QShortcut>
 
@@ -78,14 +82,18 @@ void TfrmMain::createPages()
 {
     m_connectionPage = new ConnectionPage;
     m_listPage = new StudentListPage;
-    QWidget *pages[PageCount] = {placeholderPage(piMO), m_listPage,           new PersonalPage,
-                                 new ExaminationPage,   new DatesPage,        placeholderPage(piDS),
-                                 placeholderPage(piOptions), m_connectionPage, placeholderPage(piAnketa)};
+    m_moPage = new MoPage;
+    m_generalPage = new GeneralDataPage;
+    QWidget *pages[PageCount] = {m_moPage,          m_listPage,    new PersonalPage,
+                                 new ExaminationPage, new DatesPage, placeholderPage(piDS),
+                                 m_generalPage,     m_connectionPage, placeholderPage(piAnketa)};
     for (int i = 0; i < PageCount; ++i)
         ui->pcMain->addTab(pages[i], QString::fromUtf8(PageCaptions[i]));
     connect(ui->pcMain, &QTabWidget::currentChanged, this, &TfrmMain::onPageShown);
     connect(m_connectionPage, &ConnectionPage::typeChosen, this, &TfrmMain::btnChangeConnectionClick);
     connect(m_connectionPage, &ConnectionPage::modeChosen, this, &TfrmMain::SelectConnection);
+    connect(m_moPage, &MoPage::moChanged, this, &TfrmMain::cbbMOChange);
+    connect(m_generalPage->HospitalBox(), &QComboBox::activated, this, &TfrmMain::cbbMOChange);
 }
 
 QAction *TfrmMain::action(const char *name) const
@@ -104,6 +112,13 @@ void TfrmMain::wireMenu()
     onAction("miInstruction", &TfrmMain::miInstructionClick);
     onAction("miAbout", &TfrmMain::miAboutClick);
     onAction("miConnectionSetting", &TfrmMain::miConnectionSettingClick);
+    onAction("miSelectMO", &TfrmMain::SelectMO);
+    onAction("miGlobalData", &TfrmMain::miGlobalDataClick);
+    onAction("miShortAnketa", &TfrmMain::SetOptionToCheckbox);
+    onAction("miMergeDate", &TfrmMain::SetOptionToCheckbox);
+    for (const char *name : {"miColorVTPom", "miColorNoSchet", "miColorGridZebra"})
+        onAction(name, &TfrmMain::miColorGridClick);
+    onAction("miCheckUpdates", &TfrmMain::miCheckUpdatesClick);
 }
 
 void TfrmMain::FormCreate(const QString &programFolder)
@@ -116,16 +131,30 @@ void TfrmMain::FormCreate(const QString &programFolder)
             m_notifications = std::make_unique<NotificationStack>(
                 m_installation.Paths().Folder(TPathDir::pdExport));
         },
+        [&] {
+            const QString folder = m_installation.Paths().ProgramFolder();
+            findChild<PersonalPage *>()->setInstitutions(Institutions(folder));
+            m_generalPage->SetHospitals(ContractedHospitals(folder));
+        },
         [&] { m_installation.LoadConfig(); },
         [&] { m_installation.OpenConnection(); },
+        [&] { FillMOList(); },
+        [&] { RestoreSelectedMO(); },
+        [&] { CheckUpdates(false); },
+        [&] { LoadDisplayOptions(); },
         [&] { FillStudentList(); },
         [&] {
-            UpdateCaption();
-            ShowPage(piList, true);
+            if (m_moPage->MOBox()->currentIndex() < 0) {
+                SelectMO();
+            } else {
+                UpdateCaption();
+                ShowPage(piList, true);
+            }
         },
         [&] { m_editState = esEditing; },
         [&] { RightJustifyMenu(ui->mnuMain, findChild<QMenu *>(QStringLiteral("miHelpMenu"))); },
         [&] { SwitchKeyboardLayout(LanguageRussian); },
+        [&] { FillInputAssistLists(); },
     };
     ShowPage(piList, true);
     for (const auto &step : steps) {
@@ -176,8 +205,14 @@ void TfrmMain::ShowPage(int pageType, bool browse)
 
 void TfrmMain::onPageShown(int index)
 {
-    if (index == piConnection)
-        tsConnectionShow();
+    guarded([&] {
+        if (index == piConnection)
+            tsConnectionShow();
+        else if (index == piOptions)
+            LoadGeneralData();
+        else if (index == piMO)
+            m_moPage->MOBox()->setFocus();
+    });
 }
 
 int TfrmMain::studentCount() const
@@ -192,9 +227,14 @@ void TfrmMain::FillStudentList()
 
 void TfrmMain::UpdateCaption()
 {
+    TSQLMO mo;
+    if (client().Retrieve(QStringLiteral("Name = ?"), mo, {m_moPage->MOBox()->currentText()}))
+        m_currentMO = mo;
+    else
+        m_currentMO.reset();
     const QString moName = m_currentMO ? m_currentMO->Name : QString();
     setWindowTitle(QStringLiteral("Зорива, версия %1 - %2 | Всего показано записей: %3")
-                       .arg(m_displayedVersion, moName)
+                       .arg(m_installation.DisplayedVersion(), moName)
                        .arg(studentCount()));
 }
 
@@ -202,6 +242,12 @@ void TfrmMain::btnSaveClick()
 {
     guarded([&] {
         switch (ui->pcMain->currentIndex()) {
+        case piMO:
+            saveMOPage();
+            break;
+        case piOptions:
+            saveGeneralDataPage();
+            break;
         case piConnection:
             saveConnectionPage();
             break;

@@ -14,6 +14,9 @@ namespace Ui {
 class TfrmMain;
 }
 class ConnectionPage;
+class GeneralDataPage;
+class MoPage;
+class QComboBox;
 class NotificationStack;
 class QAction;
 class QTabWidget;
@@ -49,6 +52,12 @@ private slots:
     void tsConnectionShow();
     void btnChangeConnectionClick(int type);
     void SelectConnection(int mode);
+    void SelectMO();
+    void miGlobalDataClick();
+    void cbbMOChange();
+    void SetOptionToCheckbox();
+    void miColorGridClick();
+    void miCheckUpdatesClick();
 
 private:
     void FormCreate(const QString &programFolder);
@@ -60,6 +69,22 @@ private:
     // Runs a handler; a failure is reported as an error notification instead of escaping the loop.
     void guarded(const std::function<void()> &work);
     void saveConnectionPage();
+    // МО choice, options and general data
+    void FillMOList();
+    void RestoreSelectedMO();
+    void LoadDisplayOptions();
+    void applyTints();
+    void CheckUpdates(bool fromMenu);
+    void SaveConfig();
+    void saveMOPage();
+    void saveGeneralDataPage();
+    void LoadGeneralData();
+    bool SaveGeneralData(bool replaceAll = false);
+    void UpdateStudentsMO();
+    void FillComboFromColumn(QComboBox *box);
+    void FillInputAssistLists();
+    qint64 currentMoId() const;
+    StorageClient &client() const { return m_installation.Client(); }
     void reopenConnection(int type);
     void FillStudentList();
     int studentCount() const;
@@ -70,8 +95,9 @@ private:
     std::unique_ptr<NotificationStack> m_notifications;
     ConnectionPage *m_connectionPage = nullptr;
     StudentListPage *m_listPage = nullptr;
+    MoPage *m_moPage = nullptr;
+    GeneralDataPage *m_generalPage = nullptr;
     TEditState m_editState = esAdding;
-    QString m_displayedVersion;
     std::optional<TSQLMO> m_currentMO;
     bool m_startedUp = false;
 };

@@ -48,8 +48,7 @@ void TfrmMain::SelectConnection(int mode)
 
 void TfrmMain::saveConnectionPage()
 {
-    m_installation.Settings().server = m_connectionPage->ServerName();
-    SaveConfig(m_installation.Paths().ConfigFile(), m_installation.Settings(), -1);
+    SaveConfig();
     ShowPage(piList, true);
     FillStudentList();
 }

@@ -1,9 +1,32 @@
 #include "app/installation.h"
 
+#include "common/files.h"
+#include "common/numbers.h"
+#include "storage/seeding.h"
+
+#include <QDate>
+#include <QDir>
 #include <QFileInfo>
+#include <QLocale>
+
+namespace {
+
+const QString VersionCondition = QStringLiteral("Name = \"Version\"");
+
+QString displayed(const QString &stored)
+{
+    QString text = stored;
+    const qsizetype comma = text.indexOf(QLatin1Char(','));
+    if (comma >= 0)
+        text[comma] = QLatin1Char('.');
+    return text;
+}
+
+} // namespace
 
 void Installation::InitializePaths(const QString &overrideFolder)
 {
+    m_seedFolder = QDir::currentPath();
     m_paths.InitializePaths(ProgramPaths::ChooseProgramFolder(overrideFolder),
                             {TPathDir::pdData, TPathDir::pdImport, TPathDir::pdExport, TPathDir::pdBackUp});
 }
@@ -16,17 +39,81 @@ void Installation::LoadConfig()
 void Installation::OpenConnection()
 {
     const bool firstStart = !QFileInfo::exists(m_paths.DatabaseFile());
-    m_storage.OpenConnection(m_settings, m_paths.DatabaseFile(), firstStart);
+    const QString seeds = m_seedFolder;
+    m_storage.OpenConnection(m_settings, m_paths.DatabaseFile(), firstStart,
+                             [seeds](StorageClient &client) { SeedDictionaries(client, seeds); });
+    if (!firstStart)
+        SeedEmptyDictionaries(Client(), m_seedFolder);
+}
+
+void Installation::CheckUpdates(bool fromMenu, const Notify &notify)
+{
+    TSQLOptions version;
+    if (!Client().Retrieve(VersionCondition, version)) {
+        version.Name = QStringLiteral("Version");
+        version.Value = FloatToCommaText(ContentVersion);
+        Client().Add(version);
+    }
+    m_displayedVersion = displayed(version.Value);
+    double stored = 0;
+    bool readable = true;
+    try {
+        stored = CommaTextToFloat(version.Value);
+    } catch (const ConversionError &) {
+        readable = false; // an unreadable version is treated as an old one: backed up and upgraded
+    }
+    if (readable && stored == ContentVersion) {
+        if (fromMenu)
+            UpdatePlan(notify);
+        return;
+    }
+    BackupDatabase();
+    bool upgraded = true;
+    if (!readable || stored < ContentVersion) {
+        upgraded = UpdatePlan(notify);
+        Client().Retrieve(VersionCondition, version);
+        version.Value = FloatToCommaText(ContentVersion);
+        Client().Update(version);
+    }
+    Client().Retrieve(VersionCondition, version);
+    m_displayedVersion = displayed(version.Value);
+    if (upgraded)
+        notify(QStringLiteral("Программа успешно обновлена до версии ") + m_displayedVersion, 0);
+    else
+        notify(QStringLiteral("Ошибка при обновлении. Обратитесь к разработчику"), 1);
+}
+
+QString Installation::BackupArchivePath() const
+{
+    const QString date = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
+    return m_paths.Folder(TPathDir::pdBackUp) + date + QStringLiteral("_zoriva14.zip");
+}
+
+void Installation::BackupDatabase()
+{
+    const QString archive = BackupArchivePath();
+    m_storage.CloseConnection();
+    ZipSingleFile(archive, m_paths.DatabaseFile());
+    m_storage.OpenConnection(m_settings, m_paths.DatabaseFile(), false);
+}
+
+bool Installation::UpdatePlan(const Notify &notify)
+{
+    try {
+        SetPlan(Client(), true, m_seedFolder);
+        return true;
+    } catch (const std::exception &) {
+        notify(QStringLiteral("Ошибка обновления базы"), 0);
+        return false;
+    }
 }
 
 QStringList Installation::InfoLines() const
 {
     StorageClient &client = Client();
-    TSQLOptions version;
-    client.Retrieve(QStringLiteral("Name = \"Version\""), version);
     QStringList lines{QStringLiteral("program folder: ") + m_paths.ProgramFolder(),
                       QStringLiteral("database: ") + m_paths.DatabaseFile(),
-                      QStringLiteral("content version: ") + version.Value};
+                      QStringLiteral("content version: ") + m_displayedVersion};
     for (const TableInfo *table : CreateModel()) {
         const ResultTable count = client.ExecuteList(QStringLiteral("SELECT count(*) FROM ") + table->name);
         lines << table->name + QStringLiteral(": ") + count.Get(1, 0);

@@ -5,13 +5,34 @@
 #include "storage/config.h"
 #include "storage/connection.h"
 
+#include <functional>
+
+// The content version this build brings a database to.
+constexpr double ContentVersion = 3.32;
+
 class Installation {
 public:
+    // Reports an outcome to the user: text and kind (0 information, 1 error).
+    using Notify = std::function<void(const QString &text, int kind)>;
+
     // Program folder chosen by ProgramPaths::ChooseProgramFolder from the --dir override.
     void InitializePaths(const QString &overrideFolder);
     void LoadConfig();
-    // Opens the database; a database file that did not exist yet is a first start and is seeded.
+    // Opens the database; a database file that did not exist yet is a first start and is seeded
+    // from the seed files of the current folder; dictionaries left empty by an earlier first start
+    // that stopped are seeded now.
     void OpenConnection();
+    // Compares the stored content version with this build's: an older database is backed up and
+    // upgraded. A call from the menu (fromMenu) on an up-to-date database refreshes the plan only.
+    void CheckUpdates(bool fromMenu, const Notify &notify);
+    // Zips the closed database file into the backup folder as "<date>_zoriva14.zip".
+    void BackupDatabase();
+    QString BackupArchivePath() const;
+    // Refreshes the Plan rows from Plan.csv; false (after reporting it) when that failed.
+    bool UpdatePlan(const Notify &notify);
+    // The stored content version with a decimal point, as the caption shows it.
+    QString DisplayedVersion() const { return m_displayedVersion; }
+    QString SeedFolder() const { return m_seedFolder; }
     void CloseConnection() { m_storage.CloseConnection(); }
 
     const ProgramPaths &Paths() const { return m_paths; }
@@ -19,11 +40,14 @@ public:
     StorageConnection &Storage() { return m_storage; }
     StorageClient &Client() const { return m_storage.Client(); }
 
-    // Lines of the `info` command: folders, database, content version, rows of every table.
+    // Lines of the `info` command: folders, database, content version (as CheckUpdates left it),
+    // rows of every table.
     QStringList InfoLines() const;
 
 private:
     ProgramPaths m_paths;
     ConnectionSettings m_settings;
     StorageConnection m_storage;
+    QString m_seedFolder;
+    QString m_displayedVersion;
 };

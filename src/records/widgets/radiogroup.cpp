@@ -2,14 +2,16 @@
 
 #include <QButtonGroup>
 #include <QEvent>
-#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QRadioButton>
 
 RadioGroup::RadioGroup(QWidget *parent)
     : QGroupBox(parent)
     , m_buttons(new QButtonGroup(this))
-    , m_layout(new QGridLayout(this))
+    , m_layout(new QHBoxLayout(this))
 {
+    // Choices stay side by side at their natural width instead of spreading over a wide box.
+    m_layout->addStretch();
     connect(m_buttons, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
         // Moving the choice unchecks the old button after the group already points at the new
         // one, so only a switch to "nothing" reports -1.
@@ -22,27 +24,11 @@ void RadioGroup::setItems(const QStringList &items)
 {
     qDeleteAll(m_buttons->buttons());
     m_items = items;
-    for (int i = 0; i < m_items.size(); ++i)
-        m_buttons->addButton(new QRadioButton(m_items.at(i), this), i);
-    arrangeButtons();
-}
-
-void RadioGroup::setColumns(int columns)
-{
-    m_columns = columns;
-    arrangeButtons();
-}
-
-void RadioGroup::arrangeButtons()
-{
-    const QList<QAbstractButton *> buttons = m_buttons->buttons();
-    const int perRow = m_columns > 0 ? m_columns : qMax(1, int(buttons.size()));
-    for (QAbstractButton *button : buttons) {
-        const int id = m_buttons->id(button);
-        m_layout->addWidget(button, id / perRow, id % perRow);
+    for (int i = 0; i < m_items.size(); ++i) {
+        auto *button = new QRadioButton(m_items.at(i), this);
+        m_buttons->addButton(button, i);
+        m_layout->insertWidget(i, button);
     }
-    // Choices stay side by side at their natural width instead of spreading over a wide box.
-    m_layout->setColumnStretch(perRow, 1);
 }
 
 int RadioGroup::itemIndex() const

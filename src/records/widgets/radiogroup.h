@@ -3,7 +3,7 @@
 #include <QStringList>
 
 class QButtonGroup;
-class QGridLayout;
+class QHBoxLayout;
 
 // A titled box of mutually exclusive choices, addressed by item index or by item text. A flat
 // group draws no box at all: it stands in a row of a form whose label names it.
@@ -11,16 +11,12 @@ class RadioGroup : public QGroupBox
 {
     Q_OBJECT
     Q_PROPERTY(QStringList items READ items WRITE setItems)
-    Q_PROPERTY(int columns READ columns WRITE setColumns)
     Q_PROPERTY(int itemIndex READ itemIndex WRITE setItemIndex NOTIFY itemIndexChanged USER true)
 public:
     explicit RadioGroup(QWidget *parent = nullptr);
 
     QStringList items() const { return m_items; }
     void setItems(const QStringList &items);
-    // How many items share a row; 0 puts them all in one row.
-    int columns() const { return m_columns; }
-    void setColumns(int columns);
 
     int itemIndex() const; // -1 when nothing is selected
     void setItemIndex(int index);
@@ -37,10 +33,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void arrangeButtons();
-
     QStringList m_items;
-    int m_columns = 0;
     QButtonGroup *m_buttons;
-    QGridLayout *m_layout;
+    QHBoxLayout *m_layout;
 };

@@ -1,12 +1,55 @@
 #include "records/widgets/studentlistmodel.h"
 
 #include "records/studentlist.h"
+#include "records/studentlistorder.h"
+
+#include <QBrush>
+#include <numeric>
+#include <utility>
+
+namespace {
+
+// The tinted columns are read by position, as the list query orders them.
+constexpr int SchetColumn = 1;
+constexpr int VTPomColumn = 11;
+
+const QColor ZebraTint(0xF0, 0xF0, 0xF0);
+const QColor HighTechTint(0xFF, 0xF0, 0xCD);
+const QColor NoInvoiceTint(0xFA, 0x96, 0x96);
+
+} // namespace
 
 void StudentListModel::SetTable(ResultTable table)
 {
     beginResetModel();
     m_table = std::move(table);
+    m_order.resize(size_t(m_table.RowCount()));
+    std::iota(m_order.begin(), m_order.end(), 1);
+    m_idField = m_table.FieldIndex(QStringLiteral("ID"));
+    m_sortColumn = -1;
+    m_sortOrder = Qt::AscendingOrder;
     endResetModel();
+}
+
+void StudentListModel::SetTints(bool zebra, bool vtPom, bool noSchet)
+{
+    m_zebra = zebra;
+    m_vtPom = vtPom;
+    m_noSchet = noSchet;
+    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::BackgroundRole});
+}
+
+qint64 StudentListModel::IdAt(int row) const
+{
+    return row >= 0 && row < m_table.RowCount() ? m_table.GetInt(m_order[size_t(row)], m_idField) : 0;
+}
+
+int StudentListModel::RowOfId(qint64 id) const
+{
+    for (int row = 0; row < m_table.RowCount(); ++row)
+        if (IdAt(row) == id)
+            return row;
+    return m_table.RowCount() - 1;
 }
 
 int StudentListModel::rowCount(const QModelIndex &parent) const
@@ -21,9 +64,16 @@ int StudentListModel::columnCount(const QModelIndex &parent) const
 
 QVariant StudentListModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || index.row() >= m_table.RowCount())
+    if (index.row() >= m_table.RowCount())
         return {};
-    return m_table.Get(index.row() + 1, index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+        return m_table.Get(m_order[size_t(index.row())], index.column());
+    case Qt::BackgroundRole:
+        return tint(index.row());
+    default:
+        return {};
+    }
 }
 
 QVariant StudentListModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -31,4 +81,43 @@ QVariant StudentListModel::headerData(int section, Qt::Orientation orientation, 
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
     return StudentListHeaders().value(section);
+}
+
+void StudentListModel::sort(int column, Qt::SortOrder order)
+{
+    emit layoutAboutToBeChanged({}, VerticalSortHint);
+    const std::vector<int> oldOrder = std::exchange(m_order, SortedRows(m_table, column, order));
+    m_sortColumn = column;
+    m_sortOrder = order;
+    movePersistentRows(oldOrder);
+    emit layoutChanged({}, VerticalSortHint);
+}
+
+QVariant StudentListModel::tint(int row) const
+{
+    // The zebra counts grid rows from 1, so the even ones are the odd model rows.
+    if (m_zebra)
+        return row % 2 == 1 ? QVariant(QBrush(ZebraTint)) : QVariant();
+    const int tableRow = m_order[size_t(row)];
+    if (m_vtPom && m_table.Get(tableRow, VTPomColumn) == QStringLiteral("ДА"))
+        return QBrush(HighTechTint);
+    const QString schet = m_table.Get(tableRow, SchetColumn);
+    if (m_noSchet && (schet.isEmpty() || schet == QStringLiteral("НЕТ")))
+        return QBrush(NoInvoiceTint);
+    return {};
+}
+
+// The selection and the current cell follow their students to the rows the sort gave them.
+void StudentListModel::movePersistentRows(const std::vector<int> &oldOrder)
+{
+    std::vector<int> newRowOfTableRow(oldOrder.size() + 1);
+    for (size_t row = 0; row < m_order.size(); ++row)
+        newRowOfTableRow[size_t(m_order[row])] = int(row);
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    for (const QModelIndex &index : from)
+        to << (size_t(index.row()) < oldOrder.size()
+                   ? this->index(newRowOfTableRow[size_t(oldOrder[size_t(index.row())])], index.column())
+                   : index);
+    changePersistentIndexList(from, to);
 }

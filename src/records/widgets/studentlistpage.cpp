@@ -1,18 +1,17 @@
 #include "records/widgets/studentlistpage.h"
 
+#include "records/widgets/studentgrid.h"
 #include "records/widgets/studentlistmodel.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 StudentListPage::StudentListPage(QWidget *parent)
-    : QWidget(parent), m_model(new StudentListModel(this)), m_grid(new QTableView), m_search(new QLineEdit)
+    : QWidget(parent), m_model(new StudentListModel(this)), m_grid(new StudentGrid(m_model)), m_search(new QLineEdit)
 {
     setObjectName(QStringLiteral("tsList"));
     auto *toolbar = new QHBoxLayout;
@@ -34,12 +33,6 @@ StudentListPage::StudentListPage(QWidget *parent)
     toolbar->addWidget(searchMenu);
 
     m_grid->setObjectName(QStringLiteral("dgPatients"));
-    m_grid->setModel(m_model);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->verticalHeader()->hide();
-    m_grid->verticalHeader()->setDefaultSectionSize(22);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(toolbar);

@@ -4,7 +4,7 @@
 
 class QLineEdit;
 class QPushButton;
-class QTableView;
+class StudentGrid;
 class StudentListModel;
 
 class StudentListPage : public QWidget {
@@ -13,13 +13,13 @@ public:
     explicit StudentListPage(QWidget *parent = nullptr);
 
     StudentListModel *Model() const { return m_model; }
-    QTableView *Grid() const { return m_grid; }
+    StudentGrid *Grid() const { return m_grid; }
     QLineEdit *SearchBox() const { return m_search; }
 
 private:
     QPushButton *button(const char *name, const QString &caption);
 
     StudentListModel *m_model;
-    QTableView *m_grid;
+    StudentGrid *m_grid;
     QLineEdit *m_search;
 };

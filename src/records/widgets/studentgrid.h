@@ -1,0 +1,47 @@
+#pragma once
+// The grid of the student list: whole-row selection drawn silver, sorting by a click on a title or
+// by Left/Right, the full text of a cell on a right click or Ctrl+click, column widths that follow
+// the texts, and no incremental search, because Space switches the invoice flag instead.
+#include <QList>
+#include <QTableView>
+
+class StudentListModel;
+
+class StudentGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit StudentGrid(StudentListModel *model, QWidget *parent = nullptr);
+
+    // Rows here are the grid's data rows, from 1; 0 is none.
+    qint64 SelectedId() const; // 0 when none
+    int SelectedRow() const;
+    void SelectRow(int row); // clamped to the rows there are
+    void SelectId(qint64 id); // the last row when the ID is not in the list
+
+    // Shares the viewport width among the columns by their mean text lengths; does nothing while
+    // the width is the one of the last call, so the user's own widths survive other resizes.
+    void FitColumns();
+
+signals:
+    void spacePressed();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyboardSearch(const QString &) override {}
+    void mousePressEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void onTitleClicked(int column);
+    void sortByNeighbour(int step);
+    void sortBy(int column, Qt::SortOrder order);
+    void showFullText(const QMouseEvent *event, const QString &text);
+    void rememberRow();
+    void takeNewTable();
+
+    StudentListModel *m_model;
+    QList<double> m_columnWeights;
+    int m_fittedWidth = -1;
+    int m_rowBeforeReload = 0;
+};

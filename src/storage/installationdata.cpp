@@ -1,0 +1,41 @@
+#include "storage/installationdata.h"
+
+#include <QDir>
+#include <QFile>
+
+QStringList ReadInstallationList(const QString &programFolder, const QString &fileName)
+{
+    QFile file(QDir(programFolder).filePath(fileName));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QStringList lines;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        QString trimmed = line.trimmed();
+        if (trimmed.startsWith(QChar(0xFEFF)))
+            trimmed.remove(0, 1);
+        if (!trimmed.isEmpty())
+            lines << trimmed;
+    }
+    return lines;
+}
+
+QStringList Institutions(const QString &programFolder)
+{
+    return ReadInstallationList(programFolder, QStringLiteral("institutions.txt"));
+}
+
+QStringList ContractedHospitals(const QString &programFolder)
+{
+    return ReadInstallationList(programFolder, QStringLiteral("hospitals.txt"));
+}
+
+QHash<QString, QString> RegionNames(const QString &programFolder)
+{
+    QHash<QString, QString> names;
+    for (const QString &line : ReadInstallationList(programFolder, QStringLiteral("region.txt"))) {
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals > 0)
+            names.insert(line.left(equals).trimmed(), line.mid(equals + 1).trimmed());
+    }
+    return names;
+}
