@@ -65,7 +65,10 @@ struct ShownGrid {
         return {header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2};
     }
 
-    void clickTitle(int column) { QTest::mouseClick(grid.horizontalHeader()->viewport(), Qt::LeftButton, {}, titleCentre(column)); }
+    void clickTitle(int column)
+    {
+        QTest::mouseClick(grid.horizontalHeader()->viewport(), Qt::LeftButton, {}, titleCentre(column));
+    }
 
     QString tintName(int gridRow) const
     {

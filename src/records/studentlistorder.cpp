@@ -7,12 +7,17 @@
 
 namespace {
 
-// compare(a, b) answers <0, 0 or >0 like strcmp.
-template <class Compare>
-void sortRows(std::vector<int> &rows, Qt::SortOrder order, Compare compare)
+// Each row's key is read from the table once: going back to the table on every comparison makes
+// a sort of a hundred thousand rows several times slower. compare answers <0, 0 or >0.
+template <class KeyOf, class Compare>
+void sortRows(std::vector<int> &rows, Qt::SortOrder order, KeyOf keyOf, Compare compare)
 {
+    std::vector<decltype(keyOf(0))> keys(rows.size() + 1);
+    for (int row : rows)
+        keys[size_t(row)] = keyOf(row);
     const int sign = order == Qt::AscendingOrder ? 1 : -1;
-    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) { return sign * compare(a, b) < 0; });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&](int a, int b) { return sign * compare(keys[size_t(a)], keys[size_t(b)]) < 0; });
 }
 
 int threeWay(qint64 a, qint64 b)
@@ -26,16 +31,12 @@ std::vector<int> SortedRows(const ResultTable &table, int field, Qt::SortOrder o
 {
     std::vector<int> rows(size_t(table.RowCount()));
     std::iota(rows.begin(), rows.end(), 1);
-    if (field == table.FieldIndex(QStringLiteral("ID"))) {
-        std::vector<qint64> ids(rows.size() + 1);
-        for (int row : rows)
-            ids[size_t(row)] = table.GetInt(row, field);
-        sortRows(rows, order, [&](int a, int b) { return threeWay(ids[size_t(a)], ids[size_t(b)]); });
-    } else {
-        sortRows(rows, order, [&](int a, int b) {
-            const QByteArrayView x = table.GetUtf8(a, field), y = table.GetUtf8(b, field);
-            return CompareNoCase(x.data(), int(x.size()), y.data(), int(y.size()));
-        });
-    }
+    if (field == table.FieldIndex(QStringLiteral("ID")))
+        sortRows(rows, order, [&](int row) { return table.GetInt(row, field); }, threeWay);
+    else
+        sortRows(rows, order, [&](int row) { return table.GetUtf8(row, field); },
+                 [](QByteArrayView a, QByteArrayView b) {
+                     return CompareNoCase(a.data(), int(a.size()), b.data(), int(b.size()));
+                 });
     return rows;
 }

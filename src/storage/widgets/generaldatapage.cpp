@@ -2,7 +2,6 @@
 
 #include <QCollator>
 #include <QComboBox>
-#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -59,9 +58,13 @@ GeneralDataPage::GeneralDataPage(QWidget *parent)
     m_hospital->setEditable(false);
     m_comment->setObjectName(QStringLiteral("edtComments"));
     m_comment->setMaxLength(BoxLength);
-    auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("УЗ ЗР с кем заключен ГПД на оказание услуг"), m_hospital);
-    form->addRow(QStringLiteral("Примечание"), m_comment);
+    auto *form = new QGridLayout;
+    form->addWidget(new QLabel(QStringLiteral("УЗ ЗР с кем заключен ГПД на оказание услуг")), 0, 0);
+    form->addWidget(m_hospital, 0, 1);
+    form->addWidget(new QLabel(QStringLiteral("Примечание")), 1, 0);
+    form->addWidget(m_comment, 1, 1, Qt::AlignLeft);
+    form->setColumnStretch(1, 1);
+    m_comment->setMinimumWidth(200);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(30, 24, 30, 24);
