@@ -1,5 +1,6 @@
 #pragma once
 // Small helpers shared by the test classes.
+#include <QDir>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
@@ -23,14 +24,20 @@ inline QByteArray readFile(const QString &path)
     return file.readAll();
 }
 
-} // namespace testsupport
-
-namespace testsupport {
 
 // The small seed files of the tests; the program reads seed files from the current folder.
 inline QString fixturesFolder()
 {
-    return qEnvironmentVariable("ZORIVA_SOURCE_DIR") + QStringLiteral("/tests/fixtures");
+    return QStringLiteral(ZORIVA_SOURCE_DIR "/tests/fixtures");
+}
+
+// A program folder holding the installation lists the window reads at start-up.
+inline QString programFolderWithLists(const QString &folder)
+{
+    QDir().mkpath(folder);
+    for (const char *name : {"institutions.txt", "hospitals.txt"})
+        QFile::copy(fixturesFolder() + QLatin1Char('/') + QLatin1String(name), folder + QLatin1Char('/') + QLatin1String(name));
+    return folder;
 }
 
 } // namespace testsupport

@@ -8,7 +8,10 @@
 #include "records/studentlist.h"
 #include "records/widgets/datespage.h"
 #include "records/widgets/examinationpage.h"
+#include "records/widgets/keyfilterinstaller.h"
 #include "records/widgets/personalpage.h"
+#include "records/widgets/studentform.h"
+#include "records/widgets/studentvalidator.h"
 #include "records/widgets/studentlistmodel.h"
 #include "records/widgets/studentlistpage.h"
 #include "storage/installationdata.h"
@@ -58,7 +61,10 @@ TfrmMain::TfrmMain(Installation &installation, Dialogs &dialogs, const QString &
     ui->setupUi(this);
     BuildMainMenu(ui->mnuMain, this);
     createPages();
+    m_form = std::make_unique<StudentForm>(ui->pcMain);
+    m_validator = std::make_unique<StudentValidator>(ui->pcMain);
     wireMenu();
+    connectStudentControls();
     connect(ui->btnSave, &QPushButton::clicked, this, &TfrmMain::btnSaveClick);
     connect(ui->btnCancel, &QPushButton::clicked, this, &TfrmMain::btnCancelClick);
     // "Отменить" is the window's cancel button: Esc presses it while it is enabled.
@@ -127,6 +133,7 @@ void TfrmMain::FormCreate(const QString &programFolder)
     // stays usable in the state reached.
     const QList<std::function<void()>> steps{
         [&] { m_installation.InitializePaths(programFolder); },
+        [&] { AttachKeyFilters(ui->pcMain); },
         [&] {
             m_notifications = std::make_unique<NotificationStack>(
                 m_installation.Paths().Folder(TPathDir::pdExport));
@@ -151,6 +158,7 @@ void TfrmMain::FormCreate(const QString &programFolder)
                 ShowPage(piList, true);
             }
         },
+        [&] { ClearStudentForm(true); },
         [&] { m_editState = esEditing; },
         [&] { RightJustifyMenu(ui->mnuMain, findChild<QMenu *>(QStringLiteral("miHelpMenu"))); },
         [&] { SwitchKeyboardLayout(LanguageRussian); },
@@ -189,18 +197,22 @@ void TfrmMain::ShowPage(int pageType, bool browse)
     const bool alone = isSettingsPage(pageType);
     for (int tab = 0; tab < PageCount; ++tab)
         pages->setTabVisible(tab, alone ? tab == pageType : tabVisible(tab, browse));
+    m_validator->ResetFrames();
     pages->setCurrentIndex(pageType);
 
     ui->btnCancel->setEnabled(!browse);
     ui->btnSave->setEnabled(!browse);
     ui->btnSchet->setEnabled(pageType == piList);
-    const bool canChangeRows = browse && studentCount() > 0;
-    for (const char *name : {"btnAddPatient"})
-        findChild<QPushButton *>(QString::fromLatin1(name))->setEnabled(browse);
+    findChild<QPushButton *>(QStringLiteral("btnAddPatient"))->setEnabled(browse);
     for (const char *name : {"miAdd", "miEdit", "miDelete"})
         action(name)->setEnabled(browse);
+    setRowButtonsEnabled(browse && studentCount() > 0);
+}
+
+void TfrmMain::setRowButtonsEnabled(bool enabled)
+{
     for (const char *name : {"btnEditPatient", "btnDeletePatient"})
-        findChild<QPushButton *>(QString::fromLatin1(name))->setEnabled(canChangeRows);
+        findChild<QPushButton *>(QString::fromLatin1(name))->setEnabled(enabled);
 }
 
 void TfrmMain::onPageShown(int index)
@@ -208,21 +220,15 @@ void TfrmMain::onPageShown(int index)
     guarded([&] {
         if (index == piConnection)
             tsConnectionShow();
+        else if (index == piList)
+            tsListShow();
+        else if (index == piDates)
+            tsDatesShow();
         else if (index == piOptions)
             LoadGeneralData();
         else if (index == piMO)
             m_moPage->MOBox()->setFocus();
     });
-}
-
-int TfrmMain::studentCount() const
-{
-    return m_listPage->Model()->Table().RowCount();
-}
-
-void TfrmMain::FillStudentList()
-{
-    m_listPage->Model()->SetTable(QueryStudentList(m_installation.Client()));
 }
 
 void TfrmMain::UpdateCaption()
@@ -232,6 +238,11 @@ void TfrmMain::UpdateCaption()
         m_currentMO = mo;
     else
         m_currentMO.reset();
+    showCaption();
+}
+
+void TfrmMain::showCaption()
+{
     const QString moName = m_currentMO ? m_currentMO->Name : QString();
     setWindowTitle(QStringLiteral("Зорива, версия %1 - %2 | Всего показано записей: %3")
                        .arg(m_installation.DisplayedVersion(), moName)
@@ -252,15 +263,11 @@ void TfrmMain::btnSaveClick()
             saveConnectionPage();
             break;
         default:
-            break;
+            saveStudentPage();
         }
     });
 }
 
-void TfrmMain::btnCancelClick()
-{
-    ShowPage(piList, true);
-}
 
 void TfrmMain::miInstructionClick()
 {

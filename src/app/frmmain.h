@@ -20,7 +20,9 @@ class QComboBox;
 class NotificationStack;
 class QAction;
 class QTabWidget;
+class StudentForm;
 class StudentListPage;
+class StudentValidator;
 
 // Page indexes of pcMain; ShowPage takes them as page types.
 enum PageIndex { piMO, piList, piVrach1, piVrach2, piDates, piDS, piOptions, piConnection, piAnketa, PageCount };
@@ -58,6 +60,14 @@ private slots:
     void SetOptionToCheckbox();
     void miColorGridClick();
     void miCheckUpdatesClick();
+    // student list and examination form
+    void btnAddPatientClick();
+    void btnEditPatientClick();
+    void btnDeletePatientClick();
+    void btnSchetClick();
+    void btnSearchClick();
+    void dgPatientsDblClick();
+    void cbDontPassClick(bool dontPass);
 
 private:
     void FormCreate(const QString &programFolder);
@@ -87,6 +97,15 @@ private:
     StorageClient &client() const { return m_installation.Client(); }
     void reopenConnection(int type);
     void FillStudentList();
+    void showCaption();
+    void RefreshCurrentStudent();
+    void SaveStudent();
+    void ClearStudentForm(bool withPersonalData);
+    void saveStudentPage();
+    void connectStudentControls();
+    void tsListShow();
+    void tsDatesShow();
+    void setRowButtonsEnabled(bool enabled);
     int studentCount() const;
 
     std::unique_ptr<Ui::TfrmMain> ui;
@@ -98,6 +117,9 @@ private:
     MoPage *m_moPage = nullptr;
     GeneralDataPage *m_generalPage = nullptr;
     TEditState m_editState = esAdding;
+    std::unique_ptr<StudentForm> m_form;
+    std::unique_ptr<StudentValidator> m_validator;
+    std::unique_ptr<TSQLPatients> m_currentStudent; // empty while released
     std::optional<TSQLMO> m_currentMO;
     bool m_startedUp = false;
 };

@@ -2,8 +2,10 @@
 
 #include "records/studentlist.h"
 #include "records/studentlistorder.h"
+#include "storage/values.h"
 
 #include <QBrush>
+#include <QLocale>
 #include <numeric>
 #include <utility>
 
@@ -62,13 +64,22 @@ int StudentListModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : int(StudentListHeaders().size());
 }
 
+// The date of birth shows as the user writes dates; every other cell as stored.
+QString StudentListModel::cellText(int row, int column) const
+{
+    const QString text = m_table.Get(row, column);
+    if (column != DateOfBirthColumn || text.isEmpty())
+        return text;
+    return QLocale().toString(IsoToDateTime(text).date(), QLocale::ShortFormat);
+}
+
 QVariant StudentListModel::data(const QModelIndex &index, int role) const
 {
     if (index.row() >= m_table.RowCount())
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return m_table.Get(m_order[size_t(index.row())], index.column());
+        return cellText(m_order[size_t(index.row())], index.column());
     case Qt::BackgroundRole:
         return tint(index.row());
     default:

@@ -31,6 +31,8 @@ public:
 
 private:
     QVariant tint(int row) const;
+    QString cellText(int row, int column) const;
+    static constexpr int DateOfBirthColumn = 5;
     void movePersistentRows(const std::vector<int> &oldOrder);
 
     ResultTable m_table;

@@ -1,0 +1,230 @@
+// The student list and the examination form of the main window.
+#include "app/frmmain.h"
+#include "app/notifications.h"
+#include "records/studentlist.h"
+#include "records/studentsearch.h"
+#include "records/widgets/datespage.h"
+#include "records/widgets/personalpage.h"
+#include "records/widgets/radiogroup.h"
+#include "records/widgets/studentform.h"
+#include "records/widgets/studentgrid.h"
+#include "records/widgets/studentlistmodel.h"
+#include "records/widgets/studentlistpage.h"
+#include "records/widgets/studentvalidator.h"
+#include "ui_frmmain.h"
+
+#include <QDate>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+
+namespace {
+
+// The examination pages hidden for a student who did not take the examination.
+constexpr int ExaminationOnlyPages[] = {piVrach2, piDates, piDS, piAnketa};
+
+} // namespace
+
+void TfrmMain::connectStudentControls()
+{
+    auto button = [this](const char *name) { return findChild<QPushButton *>(QString::fromLatin1(name)); };
+    connect(button("btnAddPatient"), &QPushButton::clicked, this, &TfrmMain::btnAddPatientClick);
+    connect(button("btnEditPatient"), &QPushButton::clicked, this, &TfrmMain::btnEditPatientClick);
+    connect(button("btnDeletePatient"), &QPushButton::clicked, this, &TfrmMain::btnDeletePatientClick);
+    connect(button("btnSearch"), &QPushButton::clicked, this, &TfrmMain::btnSearchClick);
+    connect(m_listPage->SearchBox(), &QLineEdit::returnPressed, this, &TfrmMain::btnSearchClick);
+    connect(ui->btnSchet, &QPushButton::clicked, this, &TfrmMain::btnSchetClick);
+    connect(m_listPage->Grid(), &StudentGrid::spacePressed, ui->btnSchet, &QPushButton::click);
+    connect(m_listPage->Grid(), &StudentGrid::doubleClicked, this, &TfrmMain::dgPatientsDblClick);
+    onAction("miAdd", &TfrmMain::btnAddPatientClick);
+    onAction("miEdit", &TfrmMain::btnEditPatientClick);
+    onAction("miDelete", &TfrmMain::btnDeletePatientClick);
+    connect(findChild<PersonalPage *>(), &PersonalPage::dontPassChanged, this, &TfrmMain::cbDontPassClick);
+    // The search box shows and keeps its letters in upper case, as the names are stored.
+    connect(m_listPage->SearchBox(), &QLineEdit::textEdited, this, [box = m_listPage->SearchBox()](const QString &text) {
+        const int cursor = box->cursorPosition();
+        box->setText(text.toUpper());
+        box->setCursorPosition(cursor);
+    });
+}
+
+int TfrmMain::studentCount() const
+{
+    return m_listPage->Model()->Table().RowCount();
+}
+
+void TfrmMain::FillStudentList()
+{
+    RefreshCurrentStudent();
+    // The grid keeps its row number through the reload, so an edited student stays selected.
+    m_listPage->Model()->SetTable(QueryStudentList(client()));
+    showCaption(); // the count of listed students follows every reload
+    // A reload can empty or fill the list after the page switch decided the row buttons.
+    if (ui->pcMain->currentIndex() == piList)
+        setRowButtonsEnabled(studentCount() > 0);
+}
+
+void TfrmMain::RefreshCurrentStudent()
+{
+    if (m_editState == esAdding)
+        return; // the new student's record stays current
+    const qint64 id = m_listPage->Grid()->SelectedId();
+    if (id == 0)
+        return;
+    auto student = std::make_unique<TSQLPatients>();
+    client().Retrieve(id, *student);
+    m_currentStudent = std::move(student);
+}
+
+void TfrmMain::tsListShow()
+{
+    m_listPage->SearchBox()->setFocus();
+}
+
+void TfrmMain::tsDatesShow()
+{
+    findChild<DatesPage *>()->setGynecologistVisible(findChild<RadioGroup *>(QStringLiteral("rgSex"))->itemIndex() == 0);
+}
+
+void TfrmMain::cbDontPassClick(bool dontPass)
+{
+    for (int page : ExaminationOnlyPages)
+        ui->pcMain->setTabVisible(page, !dontPass && !ui->pcMain->isTabVisible(piList));
+    m_validator->ResetFrames();
+}
+
+void TfrmMain::ClearStudentForm(bool withPersonalData)
+{
+    m_form->Clear(withPersonalData);
+}
+
+void TfrmMain::btnAddPatientClick()
+{
+    guarded([&] {
+        m_editState = esAdding;
+        ShowPage(piVrach1, false);
+        ClearStudentForm(true);
+        findChild<QWidget *>(QStringLiteral("cbbFam"))->setFocus();
+        // The row exists from now on; saving fills it, cancelling removes it.
+        m_currentStudent = std::make_unique<TSQLPatients>();
+        client().Add(*m_currentStudent);
+    });
+}
+
+void TfrmMain::btnEditPatientClick()
+{
+    guarded([&] {
+        m_editState = esEditing;
+        ShowPage(piVrach1, false);
+        RefreshCurrentStudent();
+        const auto release = qScopeGuard([&] { m_currentStudent.reset(); }); // the save reads it again
+        if (!m_currentStudent || m_currentStudent->ID == 0)
+            return;
+        m_form->Load(*m_currentStudent);
+    });
+}
+
+void TfrmMain::saveStudentPage()
+{
+    if (m_form->DontPass() || m_validator->ValidateStudent(QDate::currentDate()))
+        SaveStudent();
+    else
+        ShowNotification(QStringLiteral("Все поля должны быть верно заполнены"), NotificationKind::Error);
+}
+
+void TfrmMain::SaveStudent()
+{
+    const auto release = qScopeGuard([&] { m_currentStudent.reset(); });
+    RefreshCurrentStudent();
+    if (!m_currentStudent)
+        return;
+    TSQLPatients &student = *m_currentStudent;
+    student.MO = int(currentMoId());
+    m_form->Save(student);
+    client().Update(student);
+    if (m_editState == esAdding) {
+        setRowButtonsEnabled(true);
+        ShowNotification(QStringLiteral("Запись успешно добавлена"));
+    } else {
+        ShowNotification(QStringLiteral("Запись успешно обновлена"));
+    }
+    FillStudentList();
+    ShowPage(piList, true);
+    m_editState = esEditing;
+}
+
+void TfrmMain::btnCancelClick()
+{
+    ShowPage(piList, true);
+    if (m_editState != esAdding)
+        return;
+    guarded([&] {
+        if (m_currentStudent)
+            client().Delete(TSQLPatients::tableInfo(), m_currentStudent->ID);
+        m_currentStudent.reset();
+        m_editState = esEditing;
+    });
+}
+
+void TfrmMain::btnSchetClick()
+{
+    if (studentCount() == 0)
+        return;
+    guarded([&] {
+        RefreshCurrentStudent();
+        if (!m_currentStudent || m_currentStudent->ID == 0 || m_currentStudent->DontPass)
+            return;
+        TSQLPatients &student = *m_currentStudent;
+        student.SchetCMO = student.SchetCMO == QStringLiteral("ДА") ? QStringLiteral("НЕТ") : QStringLiteral("ДА");
+        client().Update(student);
+        ShowNotification(QStringLiteral("Сведения о выставлении счетов СМО успешно изменено"));
+        FillStudentList();
+        m_listPage->Grid()->setFocus();
+    });
+}
+
+void TfrmMain::btnDeletePatientClick()
+{
+    if (!m_dialogs.AskYesNo(this, QStringLiteral("Внимание"), QStringLiteral("Удалить запись?")))
+        return;
+    guarded([&] {
+        m_editState = esDeleted;
+        m_currentStudent.reset();
+        RefreshCurrentStudent();
+        const bool found = m_currentStudent && m_currentStudent->ID != 0;
+        if (found) {
+            // The student's diagnosis rows stay, with Source 0, until a merge clears them.
+            client().Delete(TSQLPatients::tableInfo(), m_currentStudent->ID);
+            FillStudentList();
+        }
+        m_currentStudent.reset();
+        m_listPage->Grid()->setFocus();
+        if (found)
+            ShowNotification(QStringLiteral("Запись успешно удалена"));
+        if (studentCount() == 0)
+            setRowButtonsEnabled(false);
+    });
+}
+
+void TfrmMain::btnSearchClick()
+{
+    QLineEdit *box = m_listPage->SearchBox();
+    const SearchCondition condition = StudentSearchCondition(box->text());
+    if (!condition.valid)
+        return;
+    guarded([&] {
+        TSQLPatients found;
+        if (client().Retrieve(condition.where, found, condition.params))
+            m_listPage->Grid()->SelectId(found.ID);
+    });
+    box->selectAll();
+    box->setFocus();
+}
+
+void TfrmMain::dgPatientsDblClick()
+{
+    if (studentCount() == 0)
+        btnAddPatientClick();
+    else
+        btnEditPatientClick();
+}

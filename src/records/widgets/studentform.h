@@ -1,0 +1,34 @@
+#pragma once
+// The examination form's controls and the student record: loading a student into the controls,
+// writing them back, and resetting them to the defaults of a new student.
+#include "storage/records.h"
+
+#include <QWidget>
+
+class DatesPage;
+
+class StudentForm {
+public:
+    // The controls are found by name under the root (the window's page control).
+    explicit StudentForm(QWidget *root);
+
+    // Puts the student's columns into the controls, in the order the form depends on.
+    void Load(const TSQLPatients &student);
+    // Writes the controls into the student; a student who did not take the examination keeps his
+    // personal data and gets the defaults for everything else. The МО, the questionnaire and the
+    // diagnoses are the caller's.
+    void Save(TSQLPatients &student);
+    // Resets the form; the personal data only when asked.
+    void Clear(bool withPersonalData);
+
+    bool DontPass() const;
+
+private:
+    template <class T>
+    T *control(const char *name) const;
+    void loadField(int field, const TSQLPatients &student);
+    void saveField(int field, TSQLPatients &student);
+    void clearField(int field);
+
+    QWidget *m_root;
+};
