@@ -239,11 +239,14 @@ void TestValidation::frameIsDrawn_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("emptied");
+    QTest::addColumn<bool>("focused");
     QTest::addColumn<QColor>("colour");
 
     for (const char *name : {"edtDom", "cbbFam", "dedtDr"}) {
-        QTest::addRow("%s valid", name) << name << false << QColor(0x00FF00);
-        QTest::addRow("%s invalid", name) << name << true << QColor(0xFF0000);
+        QTest::addRow("%s valid", name) << name << false << false << QColor(0x00FF00);
+        QTest::addRow("%s invalid", name) << name << true << false << QColor(0xFF0000);
+        QTest::addRow("%s valid, focused", name) << name << false << true << QColor(0x008000);
+        QTest::addRow("%s invalid, focused", name) << name << true << true << QColor(0x800000);
     }
 }
 
@@ -251,14 +254,17 @@ void TestValidation::frameIsDrawn()
 {
     QFETCH(QString, name);
     QFETCH(bool, emptied);
+    QFETCH(bool, focused);
     QFETCH(QColor, colour);
 
     Form form;
     form.fillValid(Today);
     form.tabs.setCurrentWidget(form.personal);
     form.tabs.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form.tabs));
+    QVERIFY(QTest::qWaitForWindowActive(&form.tabs));
     QWidget *control = form.control(name);
+    if (focused)
+        control->setFocus();
     const QImage before = control->grab().toImage();
     if (emptied)
         form.set({{name, QString()}});

@@ -18,10 +18,12 @@ QList<double> MeanTextLengths(const ResultTable &table, const QStringList &capti
 {
     QList<double> means;
     for (int field = 0; field < captions.size(); ++field) {
-        qint64 total = captions[field].size();
+        qint64 total = 0;
         for (int row = 1; row <= table.RowCount(); ++row)
             total += characterCount(table.GetUtf8(row, field));
-        means << double(total) / (table.RowCount() + 1);
+        const double mean = table.RowCount() > 0 ? double(total) / table.RowCount() : 0;
+        // A column is never narrower than its caption, so every heading stays readable.
+        means << std::max(mean, double(captions[field].size()));
     }
     return means;
 }

@@ -5,8 +5,8 @@
 #include <QList>
 #include <QStringList>
 
-// Mean length in characters of each column's texts, the caption counted as one text more so that
-// an empty list still gets widths.
+// Mean length in characters of each column's texts, but at least the caption's length, so that
+// headings stay readable and an empty list still gets widths.
 QList<double> MeanTextLengths(const ResultTable &table, const QStringList &captions);
 
 // Splits the total among the columns in proportion to the weights; the parts add up to the total.
