@@ -1,0 +1,219 @@
+#include "reports/counters.h"
+
+#include "storage/generaldata.h"
+#include "storage/storageclient.h"
+
+#include <QLocale>
+
+namespace {
+
+const QString Separator = QStringLiteral("\x1f");
+
+QString selectFrom(const QString &columns, const QString &table, const QString &where)
+{
+    QString sql = QStringLiteral("select ") + columns + QStringLiteral(" from ") + table;
+    if (!where.trimmed().isEmpty())
+        sql += QStringLiteral(" where ") + where;
+    return sql;
+}
+
+int firstInt(const CounterContext &ctx, const QString &sql)
+{
+    const std::optional<ResultTable> &rows = ctx.cache.Query(ctx.client, sql);
+    return rows && rows->RowCount() > 0 ? int(rows->GetInt(1, 0)) : 0;
+}
+
+// Percentages: two decimals with the locale's separator, never digit-grouped, like "%.2f".
+QString fixedTwo(double number)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(number, 'f', 2);
+}
+
+// The sums the forms read, asked together in one pass over Statistic: the plan sums of the
+// monitoring form, the 14-year-olds of the reporting period and the numbered age-band rows.
+const QStringList &summedStatistics()
+{
+    static const QStringList names = [] {
+        QStringList all{QStringLiteral("PlanM"), QStringLiteral("PlanW"), QStringLiteral("A14OP")};
+        for (int row = 1; row <= 20; ++row)
+            for (const char *band : {"17", "14", "A15", "M15"})
+                all << QLatin1String(band) + QString::number(row);
+        return all;
+    }();
+    return names;
+}
+
+const std::optional<ResultTable> &summedStatisticsRow(const CounterContext &ctx)
+{
+    QStringList columns;
+    QVariantList names;
+    for (const QString &name : summedStatistics()) {
+        columns << QStringLiteral("Sum(Value) filter (where Name = ?)");
+        names << name;
+    }
+    return ctx.cache.Query(ctx.client, selectFrom(columns.join(QStringLiteral(", ")), QStringLiteral("Statistic"), {}),
+                           names);
+}
+
+} // namespace
+
+const std::optional<ResultTable> &CounterCache::Query(StorageClient &client, const QString &sql,
+                                                      const QVariantList &params)
+{
+    QString key = sql;
+    for (const QVariant &param : params)
+        key += Separator + param.toString();
+    auto found = m_queries.find(key);
+    if (found != m_queries.end())
+        return found->second;
+    std::optional<ResultTable> rows;
+    try {
+        rows = client.ExecuteList(sql, params);
+    } catch (const StorageError &) {
+        // Left empty: every count built on a request the database cannot answer is 0.
+    }
+    return m_queries.emplace(key, std::move(rows)).first->second;
+}
+
+QString CounterCache::StatisticValue(StorageClient &client, const QString &name, qint64 moId)
+{
+    const QString key = name + Separator + QString::number(moId);
+    auto found = m_statistics.find(key);
+    if (found != m_statistics.end())
+        return found->second;
+    QString text = QStringLiteral("0");
+    try {
+        text = ::StatisticValue(client, name, moId);
+    } catch (const StorageError &) {
+        // A general-data value that cannot be read counts as one not set.
+    }
+    return m_statistics.emplace(key, text).first->second;
+}
+
+bool KeyMatches(const QString &name, const QString &key)
+{
+    return name.compare(key, Qt::CaseInsensitive) == 0;
+}
+
+int IntegerOf(const QString &text)
+{
+    bool ok = false;
+    const int number = text.trimmed().toInt(&ok);
+    return ok ? number : 0;
+}
+
+QString SumStatistic(const CounterContext &ctx, const QString &name)
+{
+    const qsizetype column = summedStatistics().indexOf(name);
+    if (column >= 0) {
+        const std::optional<ResultTable> &row = summedStatisticsRow(ctx);
+        return row ? row->Get(1, int(column)) : QString();
+    }
+    const std::optional<ResultTable> &rows = ctx.cache.Query(
+        ctx.client, selectFrom(QStringLiteral("Sum(Value)"), QStringLiteral("Statistic"), QStringLiteral("Name = ?")),
+        {name});
+    return rows ? rows->Get(1, 0) : QString();
+}
+
+QString StatisticValue(const CounterContext &ctx, const QString &name)
+{
+    return StatisticValue(ctx, name, ctx.mo.ID);
+}
+
+QString StatisticValue(const CounterContext &ctx, const QString &name, qint64 moId)
+{
+    return ctx.cache.StatisticValue(ctx.client, name, moId);
+}
+
+QString PercentText(int count, int base)
+{
+    if (base == 0)
+        return QStringLiteral("0");
+    return fixedTwo(count * 100.0 / base);
+}
+
+int CountPatients(const CounterContext &ctx, const QString &where)
+{
+    return firstInt(ctx, selectFrom(QStringLiteral("count(*)"), QStringLiteral("Patients"), where));
+}
+
+QList<int> CountPatientsEach(const CounterContext &ctx, const QStringList &wheres)
+{
+    if (wheres.isEmpty())
+        return {};
+    QStringList columns;
+    for (const QString &where : wheres)
+        columns << QStringLiteral("count(*) filter (where ") + where + QLatin1Char(')');
+    const std::optional<ResultTable> &row =
+        ctx.cache.Query(ctx.client, selectFrom(columns.join(QStringLiteral(", ")), QStringLiteral("Patients"), {}));
+    QList<int> counts;
+    for (int i = 0; i < wheres.size(); ++i)
+        // One WHERE the database refuses must not take the others' counts down with it.
+        counts << (row ? int(row->GetInt(1, i)) : CountPatients(ctx, wheres[i]));
+    return counts;
+}
+
+int CountDiagnoses(const CounterContext &ctx, const QString &where, const QString &selectExpression)
+{
+    return firstInt(ctx, selectFrom(selectExpression, QStringLiteral("PersonDiagnoses"), where));
+}
+
+int CountRows(const CounterContext &ctx, const QString &selectStatement)
+{
+    return firstInt(ctx, QStringLiteral("select count(*) from (") + selectStatement + QLatin1Char(')'));
+}
+
+void SetValueIf(const QString &name, QVariant &value, const QString &key, const QVariant &given)
+{
+    if (KeyMatches(name, key))
+        value = given;
+}
+
+void SetPatientCount(const CounterContext &ctx, const QString &name, QVariant &value, const QString &key,
+                     const QString &where)
+{
+    if (KeyMatches(name, key))
+        value = CountPatients(ctx, where);
+}
+
+void SetDiagnosisCount(const CounterContext &ctx, const QString &name, QVariant &value, const QString &key,
+                       const QString &where)
+{
+    if (KeyMatches(name, key))
+        value = CountDiagnoses(ctx, where, QStringLiteral("count(*)"));
+}
+
+void SetDiagnosisRows(const CounterContext &ctx, const QString &name, QVariant &value, const QString &key,
+                      const QString &where)
+{
+    SetDiagnosisCount(ctx, name, value, key, where);
+}
+
+void SetCountPercent(const QString &name, QVariant &value, const QString &key, int base, int count)
+{
+    SetValueIf(name, value, key, count);
+    SetValueIf(name, value, key + QStringLiteral("Percent"), PercentText(count, base));
+}
+
+void SetListShare(const CounterContext &ctx, const QString &name, QVariant &value, const QString &where,
+                  const QString &key)
+{
+    if (KeyMatches(name, key) || KeyMatches(name, key + QStringLiteral("Percent")))
+        SetCountPercent(name, value, key, ctx.studentListRows, CountPatients(ctx, where));
+}
+
+void SetPlanFact(const QString &name, QVariant &value, const QString &key, int fact, int plan)
+{
+    SetValueIf(name, value, QStringLiteral("Plan") + key, plan);
+    SetValueIf(name, value, key, fact);
+    if (KeyMatches(name, key + QStringLiteral("Percent")))
+        value = plan == 0 ? QVariant(0) : QVariant(fixedTwo(double(fact) / plan * 100));
+}
+
+void SetMOInfo(const CounterContext &ctx, const QString &name, QVariant &value)
+{
+    SetValueIf(name, value, QStringLiteral("MOName"), ctx.mo.FullName);
+    SetValueIf(name, value, QStringLiteral("MOAddress"), ctx.mo.Address);
+}

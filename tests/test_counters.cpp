@@ -1,0 +1,293 @@
+#include "reports/countergroups.h"
+#include "storage/localclient.h"
+#include "testsupport.h"
+
+#include <QLocale>
+#include <memory>
+
+namespace {
+
+struct Student {
+    const char *sex;
+    int kurs;
+    const char *grZdor;
+    const char *dopObsl;
+    const char *inv;
+};
+
+// Hand counts below refer to these students by their number (1..5).
+const Student Students[] = {
+    {"М", 1, "нет", "НУЖДАЛСЯ И ПРОШЕЛ НА УРОВНЕ СУБЪЕКТА РФ", "нет"},
+    {"Ж", 2, "I", "НУЖДАЛСЯ НА УРОВНЕ СУБЪЕКТА РФ", "с рождения"},
+    {"Ж", 2, "II", "НУЖДАЛСЯ НА ФЕДЕРАЛЬНОМ УРОВНЕ", "впервые"},
+    {"М", 3, "III", "НУЖДАЛСЯ НА УРОВНЕ СУБЪЕКТА РФ", "нет"},
+    {"Ж", 5, "II", "нуждался и прошел на федеральном уровне", "нет"},
+};
+
+struct Diagnosis {
+    int student; // 0: the student was deleted
+    const char *rekomend;
+    const char *lechMerop;
+    const char *harakter;
+    bool disNew;
+};
+
+const char *const Chronic = "хроническое заболевание";
+const char *const Functional = "функциональные отклонения";
+
+const Diagnosis Diagnoses[] = {
+    {1, "САНАТОРИЙ", "САНАТОРИЙ", Chronic, true},
+    {1, "САНАТОРИЙ", "НЕ ПРОВОДИЛИСЬ", Functional, false},
+    {2, "АМБУЛАТОРНО-ПОЛИКЛИНИЧЕСКАЯ СЕТЬ", "АМБУЛАТОРНО-ПОЛИКЛИНИЧЕСКАЯ СЕТЬ", Chronic, false},
+    {2, "САНАТОРИЙ", "НЕ ПРОВОДИЛИСЬ", Functional, false},
+    {3, "НЕ ТРЕБУЕТСЯ", "НЕ ПРОВОДИЛИСЬ", Chronic, false},
+    {3, "АМБУЛАТОРНО-ПОЛИКЛИНИЧЕСКАЯ СЕТЬ", "НЕ ПРОВОДИЛИСЬ", Functional, true},
+    {0, "САНАТОРИЙ", "САНАТОРИЙ", Functional, false},
+};
+
+struct StatisticRow {
+    int mo;
+    const char *name;
+    int value;
+};
+
+// МО 1 is the selected one; МО 2 shows that the sums cover every МО.
+const StatisticRow Statistics[] = {
+    {1, "PlanStudII", 10}, {1, "PlanStudIII", -1}, {1, "PlanStudV", 4},
+    {1, "PlanM", 5},       {2, "PlanM", 7},
+    {1, "171", 30},        {2, "171", 10},         {1, "141", 25},     {1, "A151", 3},
+};
+
+void fill(StorageClient &client)
+{
+    TSQLMO mo;
+    mo.Name = "Центральный";
+    mo.FullName = "ГБУЗ «Центральная больница»";
+    mo.Address = "ул. Ленина, 1";
+    client.Add(mo);
+    QList<qint64> ids{0};
+    for (const Student &s : Students) {
+        TSQLPatients p;
+        p.Sex = s.sex;
+        p.Kurs = s.kurs;
+        p.GrZdor = s.grZdor;
+        p.DopObsl = s.dopObsl;
+        p.Inv = s.inv;
+        client.Add(p);
+        ids << p.ID;
+    }
+    for (const Diagnosis &d : Diagnoses) {
+        TSQLPersonDiagnoses pd;
+        pd.Source = ids[d.student];
+        pd.Rekomend = d.rekomend;
+        pd.LechMerop = d.lechMerop;
+        pd.Harakter = d.harakter;
+        pd.DisNew = d.disNew;
+        client.Add(pd);
+    }
+    for (const StatisticRow &r : Statistics) {
+        TSQLStatistic st;
+        st.MO = r.mo;
+        st.Name = r.name;
+        st.Value = r.value;
+        client.Add(st);
+    }
+    TSQLStatistic comment;
+    comment.MO = 1;
+    comment.Name = "Comment";
+    comment.Comments = "примечание";
+    client.Add(comment);
+}
+
+// Every counter behind one name, the way a value provider chains them.
+void provide(const CounterContext &ctx, const QString &name, QVariant &value)
+{
+    SetMOInfo(ctx, name, value);
+    SetDopObslValues(ctx, name, value);
+    SetRekomendValues(ctx, name, value);
+    SetLechMeropValues(ctx, name, value);
+    SetGrZdorValues(ctx, name, value);
+    SetListShare(ctx, name, value, R"(Inv <> "нет")", "InvAll");
+    SetPatientCount(ctx, name, value, "Broken", "NoSuchColumn = 1");
+    SetPatientCount(ctx, name, value, "Men", R"(Sex = "М")");
+    SetDiagnosisCount(ctx, name, value, "DispOsmA", R"(Harakter <> "функциональные отклонения")");
+    SetDiagnosisRows(ctx, name, value, "CountAllDS");
+    SetDiagnosisRows(ctx, name, value, "CountNewDS", "DisNew = 1");
+    SetValueIf(name, value, "CountAllDSW",
+               CountRows(ctx, R"(select pds.ID from Patients p inner join PersonDiagnoses pds on p.ID = pds.Source )"
+                              R"(where p.Sex = "Ж" group by pds.Source)"));
+    SetPlanFact(name, value, "All", 3, 0);
+    SetPlanFact(name, value, "M", 1, 3);
+    SetValueIf(name, value, "PlanMSum", SumStatistic(ctx, "PlanM"));
+    SetValueIf(name, value, "PlanWSum", SumStatistic(ctx, "PlanW"));
+    SetValueIf(name, value, "PlanWNumber", IntegerOf(SumStatistic(ctx, "PlanW")));
+    SetValueIf(name, value, "Comment", StatisticValue(ctx, "Comment"));
+    SetValueIf(name, value, "UZZRDogovor", StatisticValue(ctx, "UZZRDogovor"));
+    SetValueIf(name, value, "PlanStudA", SetCourseValues(ctx, name, value, "PlanStud", {}, true));
+    SetValueIf(name, value, "StudA", SetCourseValues(ctx, name, value, "Stud", {}, false));
+    SetValueIf(name, value, "GrZdorIKursA", SetCourseValues(ctx, name, value, "GrZdorIKurs", R"( and GrZdor = "I")", false));
+    SetAgeBands(ctx, name, value, "P", {}, 1);
+    SetNumberedAgeBands(ctx, name, value, 1);
+    SetNumberedAgeBands(ctx, name, value, 7);
+}
+
+} // namespace
+
+class TestCounters : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    std::unique_ptr<LocalClient> m_filled, m_empty;
+
+    void addCase(const char *database, const char *name, const QVariant &expected)
+    {
+        QTest::addRow("%s %s", database, name) << QString(database) << QString(name) << expected;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        m_filled = std::make_unique<LocalClient>(m_dir.filePath("filled.db3"));
+        m_empty = std::make_unique<LocalClient>(m_dir.filePath("empty.db3"));
+        fill(*m_filled);
+    }
+
+    void values_data()
+    {
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QVariant>("expected");
+        const QVariant none;
+        const struct {
+            const char *name;
+            QVariant expected;
+        } filled[] = {
+            {"MOName", "ГБУЗ «Центральная больница»"}, {"moaddress", "ул. Ленина, 1"},
+            // additional examinations: passed СРФ {1}, needed СРФ {2, 4}, passed ФУ {5}, needed ФУ {3}
+            {"DOPSRF", 1}, {"DONSRF", 3}, {"DOPSFU", 1}, {"donsfu", 2}, {"DONA", 5}, {"DOPA", 2},
+            // recommended: sanatorium {1 (twice), 2}, polyclinic {2, 3}; the deleted student's row not
+            {"RekomendAll", 3}, {"RekomendAllM", 1}, {"RekomendAllW", 2}, {"RekomendSan", 2},
+            {"RekomendSanM", 1}, {"RekomendSanW", 1}, {"RekomendAPS", 2}, {"RekomendAPSM", 0},
+            {"rekomendapsw", 2}, {"RekomendSMU", 0},
+            // carried out: sanatorium {1, deleted}, polyclinic {2}
+            {"LOMA", 3}, {"LOMAPercent", "100,00"}, {"LOMAPS", 1}, {"LOMAPSPercent", "50,00"},
+            {"LOMSan", 2}, {"LOMSANPercent", "100,00"}, {"LOMSMU", 0}, {"LOMSMUPercent", "0"},
+            // health groups: "нет" is group I
+            {"GrZdorI", 2}, {"GrZdorIM", 1}, {"GrZdorIW", 1}, {"GrZdorII", 2}, {"GrZdorIIM", 0},
+            {"GrZdorIII", 1}, {"GrZdorIIIM", 1}, {"GrZdorIV", 0},
+            // 2 disabled students against a list of 8 rows
+            {"InvAll", 2}, {"InvAllPercent", "25,00"},
+            {"Broken", 0}, {"men", 2},
+            {"DispOsmA", 3}, {"CountAllDS", 7}, {"CountNewDS", 2}, {"CountAllDSW", 2},
+            {"PlanAll", 0}, {"All", 3}, {"AllPercent", 0}, {"PlanM", 3}, {"M", 1}, {"MPercent", "33,33"},
+            {"PlanMSum", "12"}, {"PlanWSum", ""}, {"PlanWNumber", 0},
+            {"Comment", "примечание"}, {"UZZRDogovor", "0"},
+            {"PlanStudI", 0}, {"PlanStudII", 10}, {"PlanStudIII", 0}, {"PlanStudV", 4}, {"PlanStudA", 14},
+            {"StudI", 1}, {"StudII", 2}, {"StudIV", 0}, {"StudV", 1}, {"StudA", 5},
+            // per year only the stored "I" counts
+            {"GrZdorIKursI", 0}, {"GrZdorIKursII", 1}, {"GrZdorIKursA", 1},
+            {"P0to17", 40}, {"P0to14", 25}, {"P15to17", 15}, {"P15", "3"}, {"P15M", ""},
+            {"0to141", 25}, {"15to171", 15}, {"A151", "3"}, {"M151", ""}, {"0to147", 0}, {"A157", ""},
+            {"0to171", none}, {"Nabl14", none}, {"GrZdorVI", none}, {"LOMAPercentM", none}, {"", none},
+        };
+        for (const auto &c : filled)
+            addCase("filled", c.name, c.expected);
+        const struct {
+            const char *name;
+            QVariant expected;
+        } empty[] = {
+            {"DONA", 0}, {"RekomendAll", 0}, {"LOMA", 0}, {"LOMAPercent", "0"}, {"GrZdorI", 0},
+            {"InvAll", 0}, {"InvAllPercent", "0"}, {"StudA", 0}, {"PlanStudA", 0}, {"P0to17", 0},
+            {"CountAllDS", 0}, {"Comment", "0"},
+        };
+        for (const auto &c : empty)
+            addCase("empty", c.name, c.expected);
+    }
+
+    void values()
+    {
+        QFETCH(QString, database);
+        QFETCH(QString, name);
+        QFETCH(QVariant, expected);
+        const bool filled = database == "filled";
+        CounterCache cache;
+        TSQLMO mo;
+        mo.ID = 1;
+        mo.FullName = "ГБУЗ «Центральная больница»";
+        mo.Address = "ул. Ленина, 1";
+        const CounterContext ctx{filled ? *m_filled : *m_empty, mo, filled ? 8 : 0, cache};
+        QVariant value;
+        provide(ctx, name, value);
+        QCOMPARE(value.typeId(), expected.typeId());
+        QCOMPARE(value, expected);
+    }
+
+    void percentText_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("base");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no base") << 1 << 0 << "0";
+        QTest::newRow("nothing of nothing") << 0 << 0 << "0";
+        QTest::newRow("none of some") << 0 << 5 << "0,00";
+        QTest::newRow("two thirds") << 2 << 3 << "66,67";
+        QTest::newRow("never grouped") << 12345 << 1 << "1234500,00";
+    }
+
+    void percentText()
+    {
+        QFETCH(int, count);
+        QFETCH(int, base);
+        QFETCH(QString, expected);
+        QCOMPARE(PercentText(count, base), expected);
+    }
+
+    // The treatment counters share one grouped query; it must count what one statement per
+    // variable counts.
+    void treatmentCountsMatchOneStatementEach()
+    {
+        const QStringList places{"АМБУЛАТОРНО-ПОЛИКЛИНИЧЕСКАЯ СЕТЬ", "СТАЦИОНАР МУНИЦИПАЛЬНОГО УРОВНЯ",
+                                 "СТАЦИОНАР СУБЪЕКТА РФ", "СТАЦИОНАР ФЕДЕРАЛЬНОГО УРОВНЯ", "САНАТОРИЙ"};
+        const QStringList rekomend{"All", "APS", "SMU", "SRF", "SFU", "San"};
+        const QStringList lechMerop{"LOMA", "LOMAPS", "LOMSMU", "LOMSSRF", "LOMSFU", "LOMSAN"};
+        const QList<QPair<QString, QString>> sexes{{"", ""}, {"M", R"( and p.Sex = "М")"}, {"W", R"( and p.Sex = "Ж")"}};
+        CounterCache cache;
+        const CounterContext ctx{*m_filled, {}, 8, cache};
+        for (int key = 0; key < rekomend.size(); ++key) {
+            const auto condition = [&](const QString &column) {
+                QStringList any;
+                for (int place = 0; place < places.size(); ++place)
+                    if (key == 0 || key == place + 1)
+                        any << column + " = \"" + places[place] + '"';
+                return any.join(" or ");
+            };
+            for (const auto &[suffix, sex] : sexes) {
+                QVariant value;
+                SetRekomendValues(ctx, "Rekomend" + rekomend[key] + suffix, value);
+                QCOMPARE(value, QVariant(CountRows(ctx, "select pds.Rekomend from Patients p  inner join PersonDiagnoses pds "
+                                                        "on p.ID = pds.Source where (" + condition("pds.Rekomend") + ")"
+                                                        + sex + " group by Source")));
+            }
+            QVariant value;
+            SetLechMeropValues(ctx, lechMerop[key], value);
+            QCOMPARE(value, QVariant(CountRows(ctx, "select LechMerop from PersonDiagnoses where "
+                                                    + condition("LechMerop") + " group by Source")));
+        }
+    }
+
+    void cacheLastsOnePreparation()
+    {
+        LocalClient client(m_dir.filePath("cache.db3"));
+        CounterCache first;
+        const CounterContext before{client, {}, 0, first};
+        QCOMPARE(CountPatients(before, {}), 0);
+        TSQLPatients p;
+        client.Add(p);
+        QCOMPARE(CountPatients(before, {}), 0);
+        CounterCache second;
+        QCOMPARE(CountPatients({client, {}, 0, second}, {}), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCounters)
+#include "test_counters.moc"
