@@ -1,4 +1,5 @@
 #include "app/notifications.h"
+#include "exchange/excellist.h"
 
 #include <QApplication>
 #include <QDir>
@@ -127,7 +128,7 @@ void TestNotifications::clickOpensWorkbookOnce_data()
     QTest::addColumn<bool>("openWorkbook");
     QTest::addColumn<QStringList>("opened");
 
-    const QString workbook = QDir(QDir::tempPath()).filePath(QStringLiteral("Итог.xls"));
+    const QString workbook = QDir(QDir::tempPath()).filePath(StudentListWorkbookName);
     QTest::newRow("with workbook") << true << QStringList{workbook};
     QTest::newRow("without workbook") << false << QStringList{};
 }

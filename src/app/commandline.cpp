@@ -3,9 +3,15 @@
 #include "app/dialogs.h"
 #include "app/frmmain.h"
 #include "app/installation.h"
+#include "exchange/excellist.h"
+#include "exchange/merge.h"
+#include "exchange/unload.h"
+#include "storage/remote/endpoints.h"
+#include "storage/remote/serve.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFile>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTextStream>
@@ -14,8 +20,18 @@
 
 namespace {
 
-const QCommandLineOption DirOption(QStringLiteral("dir"), QStringLiteral("Папка программы."),
-                                   QStringLiteral("DIR"));
+const QCommandLineOption DirOption(QStringLiteral("dir"), QStringLiteral("Папка программы."), QStringLiteral("DIR"));
+const QCommandLineOption OutOption(QStringLiteral("out"), QStringLiteral("Файл результата."), QStringLiteral("FILE"));
+const QCommandLineOption PackedOption(QStringLiteral("packed"), QStringLiteral("Выгрузить базу в ZIP-архиве."));
+const QCommandLineOption YesOption(QStringLiteral("yes"), QStringLiteral("Ответить «Да» на вопрос объединения."));
+const QCommandLineOption PortOption(QStringLiteral("port"), QStringLiteral("Порт сервера для сетевых компьютеров."),
+                                    QStringLiteral("N"));
+
+// A command failed in a way the user was told about already (its notification printed).
+class ReportedFailure : public std::runtime_error {
+public:
+    ReportedFailure() : std::runtime_error("") {}
+};
 
 void setupApplication(QCoreApplication &app)
 {
@@ -31,23 +47,123 @@ void parse(QCommandLineParser &parser, const QCoreApplication &app)
 {
     parser.setApplicationDescription(QStringLiteral("Зорива: учет диспансеризации студентов."));
     parser.addHelpOption();
-    parser.addOption(DirOption);
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("info"));
+    parser.addOptions({DirOption, OutOption, PackedOption, YesOption, PortOption});
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("info | export-list | unload | merge"));
     parser.process(app);
 }
 
-int info(const QString &folder)
+QTextStream &out()
 {
-    Installation installation;
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+// Notifications of a headless command: one line each; an error kind marks the command failed.
+struct PrintedNotices {
+    bool failed = false;
+    ExchangeNotify notify()
+    {
+        return [this](const QString &text, int kind, int) {
+            out() << QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" ")) << Qt::endl;
+            failed = failed || kind != 0;
+        };
+    }
+};
+
+// The start-up of the window without one: folders, config.xml, the database, the content check.
+void startUp(Installation &installation, const QString &folder)
+{
     installation.InitializePaths(folder);
     installation.LoadConfig();
     installation.OpenConnection();
     QTextStream err(stderr);
     installation.CheckUpdates(false, [&err](const QString &text, int) { err << text << '\n'; });
-    QTextStream out(stdout);
+}
+
+int info(Installation &installation, const QCommandLineParser &)
+{
     for (const QString &line : installation.InfoLines())
-        out << line << '\n';
+        out() << line << '\n';
     return 0;
+}
+
+int exportList(Installation &installation, const QCommandLineParser &parser)
+{
+    const ExportResult result = ExportStudentList(installation.Client(),
+                                                  installation.Paths().Folder(TPathDir::pdExport), false);
+    out() << QString(result.notice).replace(QStringLiteral("\r\n"), QStringLiteral(" ")) << Qt::endl;
+    if (result.path.isEmpty())
+        throw ReportedFailure();
+    const QString target = parser.value(OutOption);
+    if (!target.isEmpty() && target != result.path) {
+        QFile::remove(target);
+        if (!QFile::rename(result.path, target))
+            throw std::runtime_error(QStringLiteral("Не удалось записать файл %1").arg(target).toStdString());
+    }
+    return 0;
+}
+
+int unload(Installation &installation, const QCommandLineParser &parser)
+{
+    PrintedNotices notices;
+    const QString mo = installation.SelectedMOName();
+    if (parser.isSet(PackedOption))
+        UnloadPackedDatabase(installation.LocalDatabaseAccess(), UnloadFolder(), mo, notices.notify());
+    else
+        UnloadDatabase(installation.Paths().DatabaseFile(), UnloadFolder(), mo, notices.notify());
+    return notices.failed ? 1 : 0;
+}
+
+int merge(Installation &installation, const QCommandLineParser &parser)
+{
+    PrintedNotices notices;
+    const ProgramPaths &paths = installation.Paths();
+    bool asked = false;
+    const MergeCallbacks callbacks{[&](const QString &, const QString &text) {
+                                       out() << text << Qt::endl;
+                                       asked = true;
+                                       return parser.isSet(YesOption);
+                                   },
+                                   notices.notify(),
+                                   [](int done, int total) { out() << done << '/' << total << Qt::endl; }};
+    const bool merged = MergeDatabases(installation.LocalDatabaseAccess(),
+                                       {paths.Folder(TPathDir::pdImport), paths.Folder(TPathDir::pdBackUp),
+                                        paths.ProgramFolder()},
+                                       callbacks);
+    if (asked && !parser.isSet(YesOption))
+        return 2; // the question needs --yes to be answered
+    return notices.failed && !merged ? 1 : 0;
+}
+
+// The server without a window: it serves the database of the program folder as it is, without
+// the start-up of the window; network computers seed and upgrade it through their own start-up.
+int serve(const QCommandLineParser &parser)
+{
+    QTextStream err(stderr);
+    const uint port = parser.isSet(PortOption) ? parser.value(PortOption).toUInt() : DefaultServerPort;
+    if (port == 0 || port > 65535) {
+        err << "Неверный порт: " << parser.value(PortOption) << '\n';
+        return 2;
+    }
+    try {
+        ProgramPaths paths;
+        paths.InitializePaths(ProgramPaths::ChooseProgramFolder(parser.value(DirOption)), {});
+        return RunServe(paths.DatabaseFile(), quint16(port));
+    } catch (const std::exception &e) {
+        err << QString::fromUtf8(e.what()) << '\n';
+        return 1;
+    }
+}
+
+using Command = int (*)(Installation &, const QCommandLineParser &);
+
+const QHash<QString, Command> &commands()
+{
+    static const QHash<QString, Command> table{{QStringLiteral("info"), info},
+                                               {QStringLiteral("export-list"), exportList},
+                                               {QStringLiteral("unload"), unload},
+                                               {QStringLiteral("merge"), merge}};
+    return table;
 }
 
 } // namespace
@@ -55,8 +171,8 @@ int info(const QString &folder)
 bool HasCommand(int argc, char *argv[])
 {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--dir") == 0 || std::strcmp(argv[i], "-dir") == 0) {
-            ++i; // its folder
+        if (std::strcmp(argv[i], "--dir") == 0 || std::strcmp(argv[i], "-dir") == 0 || std::strcmp(argv[i], "--out") == 0) {
+            ++i; // the option's value
             continue;
         }
         if (argv[i][0] != '-')
@@ -72,13 +188,19 @@ int RunCommandLine(QCoreApplication &app)
     parse(parser, app);
     QTextStream err(stderr);
     const QStringList args = parser.positionalArguments();
-    const QString command = args.value(0);
-    if (command != QLatin1String("info") || args.size() != 1) {
+    if (args == QStringList{QStringLiteral("serve")})
+        return serve(parser);
+    const Command command = args.size() == 1 ? commands().value(args[0]) : nullptr;
+    if (!command) {
         err << "Неизвестная команда: " << args.join(QLatin1Char(' ')) << '\n' << parser.helpText();
         return 2;
     }
     try {
-        return info(parser.value(DirOption));
+        Installation installation;
+        startUp(installation, parser.value(DirOption));
+        return command(installation, parser);
+    } catch (const ReportedFailure &) {
+        return 1;
     } catch (const std::exception &e) {
         err << QString::fromUtf8(e.what()) << '\n';
         return 1;

@@ -6,6 +6,7 @@
 #include "platform/keyboardlayout.h"
 #include "platform/shell.h"
 #include "records/studentlist.h"
+#include "records/widgets/anketapage.h"
 #include "records/widgets/datespage.h"
 #include "records/widgets/examinationpage.h"
 #include "records/widgets/keyfilterinstaller.h"
@@ -92,7 +93,7 @@ void TfrmMain::createPages()
     m_generalPage = new GeneralDataPage;
     QWidget *pages[PageCount] = {m_moPage,          m_listPage,    new PersonalPage,
                                  new ExaminationPage, new DatesPage, placeholderPage(piDS),
-                                 m_generalPage,     m_connectionPage, placeholderPage(piAnketa)};
+                                 m_generalPage,     m_connectionPage, new AnketaPage};
     for (int i = 0; i < PageCount; ++i)
         ui->pcMain->addTab(pages[i], QString::fromUtf8(PageCaptions[i]));
     connect(ui->pcMain, &QTabWidget::currentChanged, this, &TfrmMain::onPageShown);
@@ -125,6 +126,10 @@ void TfrmMain::wireMenu()
     for (const char *name : {"miColorVTPom", "miColorNoSchet", "miColorGridZebra"})
         onAction(name, &TfrmMain::miColorGridClick);
     onAction("miCheckUpdates", &TfrmMain::miCheckUpdatesClick);
+    onAction("N1", &TfrmMain::N1Click);
+    onAction("N2", &TfrmMain::N2Click);
+    onAction("N4", &TfrmMain::N4Click);
+    onAction("N5", &TfrmMain::N5Click);
 }
 
 void TfrmMain::FormCreate(const QString &programFolder)

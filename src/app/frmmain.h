@@ -68,6 +68,11 @@ private slots:
     void btnSearchClick();
     void dgPatientsDblClick();
     void cbDontPassClick(bool dontPass);
+    // exchange
+    void N1Click();
+    void N2Click();
+    void N4Click();
+    void N5Click();
 
 private:
     void FormCreate(const QString &programFolder);
@@ -94,6 +99,8 @@ private:
     void FillComboFromColumn(QComboBox *box);
     void FillInputAssistLists();
     qint64 currentMoId() const;
+    QString currentMOName() const;
+    std::function<void(const QString &, int, int)> exchangeNotify();
     StorageClient &client() const { return m_installation.Client(); }
     void reopenConnection(int type);
     void FillStudentList();

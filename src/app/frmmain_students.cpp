@@ -3,6 +3,7 @@
 #include "app/notifications.h"
 #include "records/studentlist.h"
 #include "records/studentsearch.h"
+#include "records/widgets/anketapage.h"
 #include "records/widgets/datespage.h"
 #include "records/widgets/personalpage.h"
 #include "records/widgets/radiogroup.h"
@@ -27,6 +28,7 @@ constexpr int ExaminationOnlyPages[] = {piVrach2, piDates, piDS, piAnketa};
 
 void TfrmMain::connectStudentControls()
 {
+    m_form->SetClearHook([this] { findChild<AnketaPage *>()->Reinitialize(); });
     auto button = [this](const char *name) { return findChild<QPushButton *>(QString::fromLatin1(name)); };
     connect(button("btnAddPatient"), &QPushButton::clicked, this, &TfrmMain::btnAddPatientClick);
     connect(button("btnEditPatient"), &QPushButton::clicked, this, &TfrmMain::btnEditPatientClick);
@@ -121,6 +123,7 @@ void TfrmMain::btnEditPatientClick()
         if (!m_currentStudent || m_currentStudent->ID == 0)
             return;
         m_form->Load(*m_currentStudent);
+        findChild<AnketaPage *>()->DecodeAnketa(m_currentStudent->Anketa);
     });
 }
 
@@ -141,6 +144,7 @@ void TfrmMain::SaveStudent()
     TSQLPatients &student = *m_currentStudent;
     student.MO = int(currentMoId());
     m_form->Save(student);
+    student.Anketa = findChild<AnketaPage *>()->EncodeAnketa();
     client().Update(student);
     if (m_editState == esAdding) {
         setRowButtonsEnabled(true);

@@ -2,6 +2,8 @@
 
 #include "common/files.h"
 #include "common/numbers.h"
+#include "common/text.h"
+#include "storage/options.h"
 #include "storage/seeding.h"
 
 #include <QDate>
@@ -119,4 +121,20 @@ QStringList Installation::InfoLines() const
         lines << table->name + QStringLiteral(": ") + count.Get(1, 0);
     }
     return lines;
+}
+
+LocalDatabase Installation::LocalDatabaseAccess()
+{
+    return {m_paths.DatabaseFile(), m_settings.type, [this] { m_storage.CloseConnection(); },
+            [this] { m_storage.OpenConnection(m_settings, m_paths.DatabaseFile(), false); }};
+}
+
+QString Installation::SelectedMOName() const
+{
+    const int position = LoadSelectedMO(Client());
+    const ResultTable names = Client().ExecuteList(QStringLiteral("SELECT Name FROM MO"));
+    QStringList all;
+    for (int row = 1; row <= names.RowCount(); ++row)
+        all << names.Get(row, 0);
+    return SortedCaseInsensitive(all).value(position);
 }

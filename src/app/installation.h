@@ -3,6 +3,7 @@
 // connection. The window and the command line run the same steps.
 #include "app/paths.h"
 #include "storage/config.h"
+#include "exchange/unload.h"
 #include "storage/connection.h"
 
 #include <functional>
@@ -33,6 +34,10 @@ public:
     // The stored content version with a decimal point, as the caption shows it.
     QString DisplayedVersion() const { return m_displayedVersion; }
     QString SeedFolder() const { return m_seedFolder; }
+    // The database file with the means to close and reopen the connection around work on it.
+    LocalDatabase LocalDatabaseAccess();
+    // The name of the chosen МО (the stored position in the sorted МО list), empty when none.
+    QString SelectedMOName() const;
     void CloseConnection() { m_storage.CloseConnection(); }
 
     const ProgramPaths &Paths() const { return m_paths; }

@@ -1,5 +1,6 @@
 #include "app/notifications.h"
 
+#include "exchange/excellist.h"
 #include "platform/shell.h"
 
 #include <QDir>
@@ -122,7 +123,7 @@ void NotificationWindow::mouseReleaseEvent(QMouseEvent *event)
 
 NotificationStack::NotificationStack(const QString &exportFolder, QObject *parent)
     : QObject(parent)
-    , m_workbookPath(QDir(exportFolder).filePath(QStringLiteral("Итог.xls")))
+    , m_workbookPath(QDir(exportFolder).filePath(StudentListWorkbookName))
     , m_shellOpen(ShellOpen)
 {
 }

@@ -1,5 +1,6 @@
 #include "common/text.h"
 
+#include <QCollator>
 #include <algorithm>
 
 namespace {
@@ -28,4 +29,12 @@ QString TrimControls(const QString &text)
     const auto last = std::find_if_not(text.rbegin(), std::make_reverse_iterator(first),
                                        isBlankOrControl).base();
     return QString(first, last - first);
+}
+
+QStringList SortedCaseInsensitive(QStringList texts)
+{
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(texts.begin(), texts.end(), collator);
+    return texts;
 }

@@ -288,4 +288,6 @@ void StudentForm::Clear(bool withPersonalData)
             clearField(i);
     }
     control<QCheckBox>("cbMedOtvod")->setChecked(false);
+    if (m_clearHook)
+        m_clearHook();
 }

@@ -4,6 +4,7 @@
 #include "storage/records.h"
 
 #include <QWidget>
+#include <functional>
 
 class DatesPage;
 
@@ -20,6 +21,9 @@ public:
     void Save(TSQLPatients &student);
     // Resets the form; the personal data only when asked.
     void Clear(bool withPersonalData);
+    // Pages outside these three (the questionnaire, the diagnosis code) reset with every clear,
+    // the one inside a save of a student who did not pass included.
+    void SetClearHook(std::function<void()> hook) { m_clearHook = std::move(hook); }
 
     bool DontPass() const;
 
@@ -31,4 +35,5 @@ private:
     void clearField(int field);
 
     QWidget *m_root;
+    std::function<void()> m_clearHook;
 };

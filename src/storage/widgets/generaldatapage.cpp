@@ -1,6 +1,7 @@
 #include "storage/widgets/generaldatapage.h"
 
-#include <QCollator>
+#include "common/text.h"
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -76,13 +77,9 @@ GeneralDataPage::GeneralDataPage(QWidget *parent)
 
 void GeneralDataPage::SetHospitals(const QStringList &hospitals)
 {
-    QStringList sorted = hospitals;
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::sort(sorted.begin(), sorted.end(), collator);
     m_hospital->clear();
     m_hospital->addItem(QString());
-    m_hospital->addItems(sorted);
+    m_hospital->addItems(SortedCaseInsensitive(hospitals));
 }
 
 GeneralData GeneralDataPage::Values() const

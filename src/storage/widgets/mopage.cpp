@@ -1,6 +1,7 @@
 #include "storage/widgets/mopage.h"
 
-#include <QCollator>
+#include "common/text.h"
+
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -49,13 +50,9 @@ MoPage::MoPage(QWidget *parent)
 
 void MoPage::SetNames(const QStringList &names)
 {
-    QStringList sorted = names;
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::sort(sorted.begin(), sorted.end(), collator);
     const QSignalBlocker quiet(m_mo);
     m_mo->clear();
-    m_mo->addItems(sorted);
+    m_mo->addItems(SortedCaseInsensitive(names));
     m_mo->setCurrentIndex(-1);
 }
 

@@ -1,0 +1,31 @@
+#pragma once
+// The student list as an Excel workbook: one row per student under the program's own headings,
+// for readers who keep the list in a spreadsheet.
+#include <QString>
+
+#include <functional>
+
+class StorageClient;
+
+// The workbook's name in the export folder; a click on the success notification opens it.
+inline const QString StudentListWorkbookName = QStringLiteral("Итог.xlsx");
+
+enum class ExportNoticeKind { Information, Error };
+
+// What the window shows after an export.
+struct ExportResult {
+    QString path;                                          // the workbook written; empty when none was
+    QString notice;                                        // the notification's text
+    ExportNoticeKind kind = ExportNoticeKind::Information; // the notification's kind
+    bool openWorkbook = false;                             // a click on the notification opens `path`
+};
+
+// Called with the students written so far and the number of students in all.
+using ExportProgress = std::function<void(int done, int total)>;
+
+// Writes every student, in the order of their IDs, to the export folder's StudentListWorkbookName,
+// replacing an older file; with mergeDates a run of equal consecutive examination dates of a row
+// shares one cell. Writes nothing when the database holds no student. A failed read of the database
+// throws StorageError.
+ExportResult ExportStudentList(StorageClient &storage, const QString &exportFolder, bool mergeDates,
+                               const ExportProgress &progress = {});

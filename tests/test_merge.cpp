@@ -1,0 +1,293 @@
+#include "common/files.h"
+#include "common/numbers.h"
+#include "exchange/merge.h"
+#include "storage/collations.h"
+#include "storage/connection.h"
+#include "storage/localclient.h"
+#include "testsupport.h"
+
+#include <QRegularExpression>
+#include <QStringEncoder>
+#include <SQLiteCpp/Database.h>
+
+// The merge at the regional centre: the unloads of the import folder replace the local students,
+// diagnoses and statistics.
+class TestMerge : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    int m_case = 0;
+
+    // A program folder whose database holds three students of its own, one diagnosis each and a
+    // statistic row; its connection open as the window keeps it.
+    struct Centre {
+        QString folder, database, import, backup;
+        StorageConnection connection;
+        QStringList events, messages, questions, progress;
+        bool answer = true;
+        QString value(const QString &sql) { return connection.Client().ExecuteList(sql).Get(1, 0); }
+    };
+    std::unique_ptr<Centre> m_centre;
+    const QString LocalData = "СВОЙ-1,СВОЙ-2,СВОЙ-3|3|свои";
+
+    static qint64 oldId(int student) { return 100 + 3 * student; } // gaps, as deletions leave them
+
+    // An unload as an installation writes it: students with their surnames "<name>-<n>", each with
+    // one diagnosis whose Harakter repeats the surname, and a statistic row commented with the name.
+    static QString unload(const QString &folder, const QString &name, int students, const QString &version = "3,32")
+    {
+        const QString path = folder + "/" + name + ".db3";
+        LocalClient db(path);
+        db.TransactionBegin(TSQLPatients::tableInfo());
+        db.Execute("INSERT INTO Options(Name, Value) VALUES('Version', ?)", {version});
+        for (int i = 1; i <= students; ++i) {
+            const QString fam = QString("%1-%2").arg(name).arg(i);
+            db.Execute("INSERT INTO Patients(ID, Fam, Sex, DateUrolog) VALUES(?, ?, 'Ж', '2026-01-01')", {oldId(i), fam});
+            db.Execute("INSERT INTO PersonDiagnoses(Source, Dest, Harakter) VALUES(?, 5, ?)", {oldId(i), fam});
+        }
+        db.Execute("INSERT INTO Statistic(MO, Name, Value, Comments) VALUES(1, 'Comment', -1, ?)", {name});
+        db.Commit();
+        return path;
+    }
+    QString unload(const QString &name, int students, const QString &version = "3,32")
+    {
+        return unload(m_centre->import, name, students, version);
+    }
+    // Raw SQL on a file, without the client that would add missing tables and columns back.
+    static void execute(const QString &file, const char *sql)
+    {
+        SQLite::Database db(file.toStdString(), SQLite::OPEN_READWRITE);
+        PrepareConnection(db.getHandle());
+        db.exec(sql);
+    }
+
+    bool merge(int connectionType = 0)
+    {
+        Centre &c = *m_centre;
+        const LocalDatabase local{c.database, connectionType,
+                                  [&c] {
+                                      c.events << "close";
+                                      c.connection.CloseConnection();
+                                  },
+                                  [&c] {
+                                      c.events << "open";
+                                      c.connection.OpenConnection({}, c.database, false);
+                                  }};
+        const MergeCallbacks callbacks{
+            [&c](const QString &caption, const QString &text) {
+                c.questions << caption + "|" + text;
+                return c.answer;
+            },
+            [&c](const QString &text, int kind, int) { c.messages << QString("%1:%2").arg(kind).arg(text); },
+            [&c](int done, int total) { c.progress << QString("%1/%2").arg(done).arg(total); }};
+        return MergeDatabases(local, {c.import, c.backup, c.folder}, callbacks);
+    }
+
+    QString localData()
+    {
+        return m_centre->value("SELECT (SELECT group_concat(Fam) FROM (SELECT Fam FROM Patients ORDER BY ID)) || '|' "
+                               "|| (SELECT count(*) FROM PersonDiagnoses) || '|' || (SELECT group_concat(Comments) FROM Statistic)");
+    }
+    QByteArray log() const { return testsupport::readFile(m_centre->folder + "/log.txt"); }
+    QString accepted(const QString &name) const { return "0:Выгрузка от " + name + " принята."; }
+    QString merged(const QString &file) const { return "0:База " + QDir::toNativeSeparators(file) + " успешно объеденена"; }
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
+
+    void init()
+    {
+        m_centre = std::make_unique<Centre>();
+        Centre &c = *m_centre;
+        c.folder = m_dir.filePath(QString::number(++m_case));
+        c.database = c.folder + "/zoriva.db3";
+        c.import = c.folder + "/import";
+        c.backup = c.folder + "/backup";
+        QDir().mkpath(c.import);
+        QDir().mkpath(c.backup);
+        c.connection.OpenConnection({}, c.database, false);
+        QList<SqlStatement> own{{"INSERT INTO Statistic(MO, Name, Value, Comments) VALUES(1, 'Comment', -1, 'свои')", {}}};
+        for (int i = 1; i <= 3; ++i)
+            own << SqlStatement{"INSERT INTO Patients(Fam, Sex) VALUES(?, 'М')", {QString("СВОЙ-%1").arg(i)}}
+                << SqlStatement{"INSERT INTO PersonDiagnoses(Source, Dest) VALUES(?, 7)", {i}};
+        c.connection.Client().ExecuteBatch(own);
+    }
+
+    void twoUnloadsGetConsecutiveIdsAndKeepTheirDiagnoses()
+    {
+        Centre &c = *m_centre;
+        const QString a = unload("A", 10);
+        const QString b = unload("B", 5);
+        execute(b, "ALTER TABLE Patients DROP COLUMN Anketa"); // written by an older build
+        const QByteArray before = testsupport::readFile(c.database);
+
+        QVERIFY(merge());
+        QCOMPARE(c.value("SELECT count(*) || ':' || min(ID) || '-' || max(ID) FROM Patients"), QString("15:4-18"));
+        QCOMPARE(localData(), QString("A-1,A-2,A-3,A-4,A-5,A-6,A-7,A-8,A-9,A-10,B-1,B-2,B-3,B-4,B-5|15|A,B"));
+        QCOMPARE(c.value("SELECT count(*) FROM PersonDiagnoses d JOIN Patients p ON p.ID = d.Source AND p.Fam = d.Harakter"),
+                 QString("15"));
+        QCOMPARE(c.value("SELECT count(*) FROM Patients WHERE DateUrolog <> '' OR Anketa IS NULL OR Mass IS NULL"), QString("0"));
+        QCOMPARE(c.messages, (QStringList{accepted("A"), accepted("B"), merged(a), merged(b)}));
+        QCOMPARE(c.progress, (QStringList{"1/2", "2/2"}));
+        QCOMPARE(c.events, (QStringList{"close", "open"}));
+
+        const QStringList backups = QDir(c.backup).entryList(QDir::Files);
+        QCOMPARE(backups.size(), 1);
+        QVERIFY2(QRegularExpression(R"(^\d\d\.\d\d\.\d{4}_\d\d-\d\d-\d\d_zoriva14_merge\.zip$)").match(backups[0]).hasMatch(),
+                 qPrintable(backups[0]));
+        QVERIFY(UnzipFirstEntry(c.backup + "/" + backups[0], c.folder + "/restored.db3"));
+        QCOMPARE(testsupport::readFile(c.folder + "/restored.db3"), before);
+    }
+
+    void diagnosisRows_data()
+    {
+        QTest::addColumn<qint64>("source");
+        QTest::addColumn<int>("dest");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("Dest 10112 is copied") << oldId(2) << 10112 << "A-2";
+        QTest::newRow("Dest 10113 is not copied") << oldId(2) << 10113 << "";
+        QTest::newRow("student missing: Source 0, removed") << qint64(999) << 5 << "";
+    }
+    void diagnosisRows()
+    {
+        QFETCH(qint64, source);
+        QFETCH(int, dest);
+        QFETCH(QString, kept);
+        LocalClient(unload("A", 2)).Execute("INSERT INTO PersonDiagnoses(Source, Dest, Harakter) VALUES(?, ?, 'extra')",
+                                            {source, dest});
+        QVERIFY(merge());
+        QCOMPARE(m_centre->value("SELECT group_concat(p.Fam) || '' FROM PersonDiagnoses d JOIN Patients p ON p.ID = d.Source "
+                                 "WHERE d.Harakter = 'extra'"),
+                 kept);
+        QCOMPARE(m_centre->value("SELECT count(*) FROM PersonDiagnoses"), QString::number(kept.isEmpty() ? 2 : 3));
+    }
+
+    void rejectedAloneLeavesTheLocalDataUntouched_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("version 3,2") << "version";
+        QTest::newRow("no version") << "no version";
+        QTest::newRow("not a database") << "garbage";
+        QTest::newRow("damaged archive") << "archive";
+    }
+    void rejectedAloneLeavesTheLocalDataUntouched()
+    {
+        QFETCH(QString, file);
+        Centre &c = *m_centre;
+        if (file == "version")
+            unload("X", 2, "3,2");
+        else if (file == "no version")
+            execute(unload("X", 2), "DELETE FROM Options");
+        else
+            testsupport::writeFile(c.import + (file == "garbage" ? "/X.db3" : "/X.zip"), "PK\3\4 not what it seems");
+
+        QVERIFY(!merge());
+        QCOMPARE(c.messages, (QStringList{"1:Выгрузка от X не принята.", "0:Файлов для объединения не найдено"}));
+        QCOMPARE(localData(), LocalData);
+        QVERIFY(c.events.isEmpty());
+        QVERIFY(QDir(c.backup).isEmpty());
+        // "Выгрузка от X не принята." in Windows-1251, ended by CR LF
+        QCOMPARE(log(), QByteArray("\xC2\xFB\xE3\xF0\xF3\xE7\xEA\xE0 \xEE\xF2 X \xED\xE5 \xEF\xF0\xE8\xED\xFF\xF2\xE0.\r\n"));
+    }
+
+    void archiveIsExtractedBesideItselfAndMerged()
+    {
+        Centre &c = *m_centre;
+        QDir().mkpath(c.folder + "/sent");
+        const QString name = "zoriva_Бор 'N1' #2 %41"; // reaches neither SQL text nor a URI unescaped
+        ZipSingleFile(c.import + "/" + name + ".zip", unload(c.folder + "/sent", "A", 4));
+        QVERIFY(merge());
+        QVERIFY(QFile::exists(c.import + "/" + name + ".db3"));
+        QCOMPARE(c.messages.first(), accepted(name));
+        QCOMPARE(localData(), QString("A-1,A-2,A-3,A-4|4|A"));
+    }
+
+    void damagedArchiveIsRejectedAndTheRestMerged()
+    {
+        Centre &c = *m_centre;
+        const QString a = unload("A", 2);
+        unload("B", 1); // left by an earlier merge; it is not the damaged archive sent now
+        testsupport::writeFile(c.import + "/B.zip", "PK\3\4 cut short");
+        QVERIFY(merge());
+        QCOMPARE(c.messages, (QStringList{"1:Выгрузка от B не принята.", accepted("A"), merged(a)}));
+        QCOMPARE(localData(), QString("A-1,A-2|2|A"));
+        QCOMPARE(log(), QStringEncoder("windows-1251").encode(QString("Выгрузка от B не принята.\r\nВыгрузка от A принята.\r\n")));
+    }
+
+    void studentsThatFailedLeaveTheirDiagnosesUnattached()
+    {
+        Centre &c = *m_centre;
+        const QString a = unload("A", 3);
+        const QString b = unload("B", 2); // its diagnoses name the old IDs of A's first students
+        execute(b, "DROP TABLE Patients");
+        QVERIFY(merge());
+        QCOMPARE(localData(), QString("A-1,A-2,A-3|3|A,B"));
+        QCOMPARE(c.messages, (QStringList{accepted("A"), accepted("B"), merged(a), "0:Ошибка при обновлении", merged(b)}));
+    }
+
+    void noAtTheConfirmationChangesNothing()
+    {
+        Centre &c = *m_centre;
+        c.answer = false;
+        QDir().mkpath(c.folder + "/sent");
+        ZipSingleFile(c.import + "/A.zip", unload(c.folder + "/sent", "A", 2));
+        QVERIFY(!merge());
+        QCOMPARE(c.questions, QStringList{"Внимание|Объеденить базы?"});
+        QVERIFY(c.messages.isEmpty());
+        QCOMPARE(localData(), LocalData);
+        QVERIFY(!QFile::exists(c.import + "/A.db3"));
+        QVERIFY(!QFile::exists(c.folder + "/log.txt"));
+    }
+
+    void unreadableVersionEndsTheMergeBeforeAnyChange()
+    {
+        Centre &c = *m_centre;
+        unload("A", 2, "три");
+        unload("B", 2);
+        QVERIFY_THROWS_EXCEPTION(ConversionError, merge());
+        QCOMPARE(localData(), LocalData);
+        QVERIFY(c.events.isEmpty());
+        QVERIFY(!QFile::exists(c.folder + "/log.txt"));
+    }
+
+    void noBackupNoMerge()
+    {
+        Centre &c = *m_centre;
+        unload("A", 2);
+        QDir(c.backup).removeRecursively();
+        testsupport::writeFile(c.backup, "a file where the folder should be");
+        QVERIFY(!merge());
+        QCOMPARE(c.messages.last(), QString("1:Не удалось сохранить копию базы в папку backup, объединение баз не выполнено"));
+        QCOMPARE(localData(), LocalData);
+        QCOMPARE(c.events, (QStringList{"close", "open"}));
+    }
+
+    void networkComputerIsRefused()
+    {
+        Centre &c = *m_centre;
+        unload("A", 2);
+        QVERIFY(!merge(2));
+        QCOMPARE(c.messages, QStringList{"1:Объединение баз выполняется только на компьютере, где хранится база данных "
+                                         "(одиночном или сервере)"});
+        QVERIFY(c.questions.isEmpty());
+        QCOMPARE(localData(), LocalData);
+    }
+
+    void checkUnloadVersion_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("3,3") << "3,3" << true;
+        QTest::newRow("3,32") << "3,32" << true;
+        QTest::newRow("4") << "4" << true;
+        QTest::newRow("3,29") << "3,29" << false;
+    }
+    void checkUnloadVersion()
+    {
+        QFETCH(QString, version);
+        QFETCH(bool, accepted);
+        QCOMPARE(CheckUnloadVersion(unload("V", 0, version)), accepted);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMerge)
+#include "test_merge.moc"
