@@ -1,8 +1,6 @@
 // The check of the examination form before a save: which controls fail, how they are framed,
 // which page comes to the front.
-#include "records/validation.h"
 #include "records/widgets/datespage.h"
-#include "records/widgets/dateedit.h"
 #include "records/widgets/examinationpage.h"
 #include "records/widgets/personalpage.h"
 #include "records/widgets/studentvalidator.h"
@@ -130,9 +128,7 @@ void TestValidation::validateStudent_data()
                   const QString &page = {}, const Texts &after = {}, const QDate &today = Today) {
         QTest::newRow(name) << today << changes << red << page << after;
     };
-    auto daysAgo = [](int days, const QDate &today = Today) {
-        return dateText(today.addDays(-days));
-    };
+    auto daysAgo = [](int days) { return dateText(Today.addDays(-days)); };
 
     row("filled form", {});
     row("policy of 9 digits", {{"edtSPNum", "123456789"}}, {}, {}, {{"edtSPSer", ""}});
@@ -141,7 +137,8 @@ void TestValidation::validateStudent_data()
     row("name of spaces only", {{"cbbIm", "   "}}, {}, {}, {{"cbbIm", ""}});
     row("no surname", {{"cbbFam", ""}}, {"cbbFam"}, "tsVrach1");
     row("town without street", {{"cbbUlica", ""}}, {"cbbUlica"}, "tsVrach1");
-    row("settlement and house, no town", {{"cbbGorod", ""}, {"cbbUlica", ""}, {"cbbPoselok", "ЗАРЯ"}});
+    row("settlement and house, no town",
+        {{"cbbGorod", ""}, {"cbbUlica", ""}, {"cbbPoselok", "ЗАРЯ"}});
     row("neither town nor settlement", {{"cbbGorod", ""}}, {"cbbPoselok"}, "tsVrach1");
 
     row("born 15 × 365.25 days ago, in whole days", {{"dedtDr", daysAgo(5479)}});

@@ -8,6 +8,7 @@
 #include "records/studentlist.h"
 #include "records/widgets/anketapage.h"
 #include "records/widgets/datespage.h"
+#include "records/widgets/diagnosispage.h"
 #include "records/widgets/examinationpage.h"
 #include "records/widgets/keyfilterinstaller.h"
 #include "records/widgets/personalpage.h"
@@ -47,13 +48,6 @@ bool tabVisible(int tab, bool browse)
     return tab == piList ? browse : !browse;
 }
 
-QWidget *placeholderPage(int index)
-{
-    auto *page = new QWidget;
-    page->setObjectName(QString::fromLatin1(PageNames[index]));
-    return page;
-}
-
 } // namespace
 
 TfrmMain::TfrmMain(Installation &installation, Dialogs &dialogs, const QString &programFolder, QWidget *parent)
@@ -91,8 +85,10 @@ void TfrmMain::createPages()
     m_listPage = new StudentListPage;
     m_moPage = new MoPage;
     m_generalPage = new GeneralDataPage;
+    m_diagnosisPage = new DiagnosisPage([this]() -> StorageClient & { return client(); },
+                                        [this](const QString &text, int kind) { ShowNotification(text, kind); });
     QWidget *pages[PageCount] = {m_moPage,          m_listPage,    new PersonalPage,
-                                 new ExaminationPage, new DatesPage, placeholderPage(piDS),
+                                 new ExaminationPage, new DatesPage, m_diagnosisPage,
                                  m_generalPage,     m_connectionPage, new AnketaPage};
     for (int i = 0; i < PageCount; ++i)
         ui->pcMain->addTab(pages[i], QString::fromUtf8(PageCaptions[i]));
@@ -126,6 +122,8 @@ void TfrmMain::wireMenu()
     for (const char *name : {"miColorVTPom", "miColorNoSchet", "miColorGridZebra"})
         onAction(name, &TfrmMain::miColorGridClick);
     onAction("miCheckUpdates", &TfrmMain::miCheckUpdatesClick);
+    onAction("miCard", &TfrmMain::miCardClick);
+    onAction("N13", &TfrmMain::N13Click);
     onAction("N1", &TfrmMain::N1Click);
     onAction("N2", &TfrmMain::N2Click);
     onAction("N4", &TfrmMain::N4Click);
@@ -229,6 +227,8 @@ void TfrmMain::onPageShown(int index)
             tsListShow();
         else if (index == piDates)
             tsDatesShow();
+        else if (index == piDS)
+            m_diagnosisPage->FillDiagnoses();
         else if (index == piOptions)
             LoadGeneralData();
         else if (index == piMO)

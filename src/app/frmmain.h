@@ -4,6 +4,7 @@
 #include "app/dialogs.h"
 #include "app/installation.h"
 #include "records/editstate.h"
+#include "reports/reportdata.h"
 
 #include <QMainWindow>
 #include <functional>
@@ -14,6 +15,7 @@ namespace Ui {
 class TfrmMain;
 }
 class ConnectionPage;
+class DiagnosisPage;
 class GeneralDataPage;
 class MoPage;
 class QComboBox;
@@ -68,6 +70,9 @@ private slots:
     void btnSearchClick();
     void dgPatientsDblClick();
     void cbDontPassClick(bool dontPass);
+    // reports
+    void miCardClick();
+    void N13Click();
     // exchange
     void N1Click();
     void N2Click();
@@ -113,6 +118,11 @@ private:
     void tsListShow();
     void tsDatesShow();
     void setRowButtonsEnabled(bool enabled);
+    // The student of the form: the record and the diagnosis page follow it together.
+    void setCurrentStudent(std::unique_ptr<TSQLPatients> student);
+    // Prints a report of the selected student; refuses on an empty list.
+    void printStudentReport(const QString &templateResource,
+                            const std::function<ReportDataset(StorageClient &, qint64)> &dataset);
     int studentCount() const;
 
     std::unique_ptr<Ui::TfrmMain> ui;
@@ -122,6 +132,7 @@ private:
     ConnectionPage *m_connectionPage = nullptr;
     StudentListPage *m_listPage = nullptr;
     MoPage *m_moPage = nullptr;
+    DiagnosisPage *m_diagnosisPage = nullptr;
     GeneralDataPage *m_generalPage = nullptr;
     TEditState m_editState = esAdding;
     std::unique_ptr<StudentForm> m_form;

@@ -2,6 +2,7 @@
 #include "app/frmmain.h"
 #include "app/notifications.h"
 #include "platform/shell.h"
+#include "records/widgets/diagnosispage.h"
 #include "storage/widgets/connectionpage.h"
 
 #include <QTabWidget>
@@ -26,6 +27,7 @@ void TfrmMain::reopenConnection(int type)
     settings.type = type;
     settings.server = m_connectionPage->ServerName();
     m_installation.OpenConnection();
+    m_diagnosisPage->ConnectionReopened();
 }
 
 void TfrmMain::btnChangeConnectionClick(int type)

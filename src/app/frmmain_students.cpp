@@ -5,6 +5,7 @@
 #include "records/studentsearch.h"
 #include "records/widgets/anketapage.h"
 #include "records/widgets/datespage.h"
+#include "records/widgets/diagnosispage.h"
 #include "records/widgets/personalpage.h"
 #include "records/widgets/radiogroup.h"
 #include "records/widgets/studentform.h"
@@ -28,7 +29,10 @@ constexpr int ExaminationOnlyPages[] = {piVrach2, piDates, piDS, piAnketa};
 
 void TfrmMain::connectStudentControls()
 {
-    m_form->SetClearHook([this] { findChild<AnketaPage *>()->Reinitialize(); });
+    m_form->SetClearHook([this] {
+        findChild<AnketaPage *>()->Reinitialize();
+        m_diagnosisPage->ClearCode();
+    });
     auto button = [this](const char *name) { return findChild<QPushButton *>(QString::fromLatin1(name)); };
     connect(button("btnAddPatient"), &QPushButton::clicked, this, &TfrmMain::btnAddPatientClick);
     connect(button("btnEditPatient"), &QPushButton::clicked, this, &TfrmMain::btnEditPatientClick);
@@ -75,7 +79,14 @@ void TfrmMain::RefreshCurrentStudent()
         return;
     auto student = std::make_unique<TSQLPatients>();
     client().Retrieve(id, *student);
+    setCurrentStudent(std::move(student));
+}
+
+void TfrmMain::setCurrentStudent(std::unique_ptr<TSQLPatients> student)
+{
     m_currentStudent = std::move(student);
+    if (m_currentStudent)
+        m_diagnosisPage->SetStudent(m_currentStudent->ID);
 }
 
 void TfrmMain::tsListShow()
@@ -108,8 +119,9 @@ void TfrmMain::btnAddPatientClick()
         ClearStudentForm(true);
         findChild<QWidget *>(QStringLiteral("cbbFam"))->setFocus();
         // The row exists from now on; saving fills it, cancelling removes it.
-        m_currentStudent = std::make_unique<TSQLPatients>();
-        client().Add(*m_currentStudent);
+        auto student = std::make_unique<TSQLPatients>();
+        client().Add(*student);
+        setCurrentStudent(std::move(student));
     });
 }
 
@@ -145,6 +157,8 @@ void TfrmMain::SaveStudent()
     student.MO = int(currentMoId());
     m_form->Save(student);
     student.Anketa = findChild<AnketaPage *>()->EncodeAnketa();
+    if (m_diagnosisPage->PracticallyHealthy())
+        m_diagnosisPage->DeleteListedDiagnoses(); // a healthy student keeps no diagnosis
     client().Update(student);
     if (m_editState == esAdding) {
         setRowButtonsEnabled(true);

@@ -1,13 +1,17 @@
 #include "app/commandline.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 
 int main(int argc, char *argv[])
 {
     Q_INIT_RESOURCE(zoriva); // resources of a static library are registered by hand
     // Commands run headless on the same core; without one the window opens.
     if (HasCommand(argc, argv)) {
-        QCoreApplication app(argc, argv);
+        // Printouts lay out text with fonts, which need a GUI application even without a screen.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
         return RunCommandLine(app);
     }
     QApplication app(argc, argv);

@@ -15,9 +15,9 @@ enum class KeyField {
 // What the filters look at besides the key itself.
 struct KeyContext
 {
-    QString text;             // the field's current text
-    QChar decimalPoint;       // of the number format in use
-    bool canSwitchLayout;     // false: a name field maps Latin keys to Russian letters itself
+    QString text;         // the field's current text
+    QChar decimalPoint;   // of the number format in use
+    bool canSwitchLayout; // false: a name field maps Latin keys to Russian letters itself
 };
 
 // The character a typed key puts into the field: the key itself, its replacement, or QChar(0)

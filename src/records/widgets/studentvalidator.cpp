@@ -68,7 +68,7 @@ bool takeFilledCombo(QComboBox *combo)
     return true;
 }
 
-bool isFilled(QWidget *control)
+bool takeFilled(QWidget *control)
 {
     if (auto *combo = qobject_cast<QComboBox *>(control))
         return takeFilledCombo(combo);
@@ -124,7 +124,7 @@ bool StudentValidator::CheckFilled(std::initializer_list<const char *> names)
     bool passed = true;
     for (const char *name : names) {
         QWidget *filled = control(name);
-        passed = mark(filled, isFilled(filled)) && passed;
+        passed = mark(filled, takeFilled(filled)) && passed;
     }
     return passed;
 }

@@ -1,0 +1,94 @@
+#pragma once
+// Page "Диагноз": the ICD-10 diagnoses of the current student, their entry and the check box
+// "Практически здоров", which is checked exactly while the student has none.
+#include "records/diagnoses.h"
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QCheckBox;
+class QCompleter;
+class QFrame;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStringListModel;
+class QTableView;
+class DiagnosesModel;
+class StorageClient;
+
+// The operations the window calls let a storage failure through to the window's own handling; the
+// page's own handlers report it through Notify.
+class DiagnosisPage : public QWidget {
+    Q_OBJECT
+public:
+    // The client is asked for at each use, because the window may reopen the connection.
+    using ClientSource = std::function<StorageClient &()>;
+    // Reports a failure of the storage in the page's own handlers: text and kind (1 error).
+    using Notify = std::function<void(const QString &text, int kind)>;
+
+    DiagnosisPage(ClientSource client, Notify notify, QWidget *parent = nullptr);
+    ~DiagnosisPage() override;
+
+    // The student whose diagnoses the page shows and attaches; the window keeps it current.
+    void SetStudent(qint64 id);
+    // Re-reads the list (on showing the page and on resizing the window) and sets the check box.
+    void FillDiagnoses();
+    bool PracticallyHealthy() const;
+    // The save's step for a student left practically healthy: deletes the rows the list shows.
+    void DeleteListedDiagnoses();
+    // Empties the code field, as clearing the examination form does.
+    void ClearCode();
+    // Forgets the dictionary kept for the name search; the next search reads it from the new connection.
+    void ConnectionReopened();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildControls();
+    QWidget *buildEntryPanel();
+    QWidget *buildButtons();
+    void connectControls();
+    void guarded(const std::function<void()> &work);
+
+    void edtDiagnoseChange();
+    bool DiagnoseKeyPress(const QKeyEvent &key);
+    void btnAddDiagnoseClick();
+    void btnEditDiagnoseClick();
+    void btnDeleteDiagnoseClick();
+    void dgDiagnosesClick();
+    void cbDiagnoseClick(bool checked);
+    void SetDiagnoseButtons(bool allEnabled);
+    void edtDiagnoseSearchEdited(const QString &text);
+    DiagnosisFinder &finder(); // read from the storage at its first use
+    void diagnosisFound(const QString &entry);
+
+    // The six attributes as the controls hold them; a control without a choice gives an empty text.
+    TSQLPersonDiagnoses attributesFromControls() const;
+    void showAttributes(const TSQLPersonDiagnoses &diagnosis);
+    int selectedRow() const; // grid row from 1; 0 when none
+    void selectRow(int row);
+    void fitColumns();
+
+    ClientSource m_client;
+    Notify m_notify;
+    qint64 m_studentId = 0;
+    std::optional<DiagnosisFinder> m_finder;
+
+    QCheckBox *m_healthy = nullptr;
+    QFrame *m_panel = nullptr;
+    QLineEdit *m_code = nullptr;
+    QLabel *m_description = nullptr;
+    QLineEdit *m_search = nullptr;
+    QCompleter *m_found = nullptr;
+    QStringListModel *m_foundEntries = nullptr;
+    QCheckBox *m_disNew = nullptr;
+    QTableView *m_grid = nullptr;
+    DiagnosesModel *m_list = nullptr;
+    QPushButton *m_add = nullptr;
+    QPushButton *m_edit = nullptr;
+    QPushButton *m_delete = nullptr;
+};

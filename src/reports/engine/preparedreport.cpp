@@ -1,0 +1,186 @@
+#include "reports/engine/preparedreport.h"
+
+#include "reports/engine/reporterror.h"
+#include "reports/engine/sheetexport.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTextDocument>
+#include <QTextDocumentWriter>
+#include <utility>
+
+namespace {
+
+// The printed forms are set in Arial 10 pt unless a template says otherwise.
+QFont FormFont()
+{
+    return QFont(QStringLiteral("Arial"), 10);
+}
+
+ReportError WriteError(const QString &path)
+{
+    return ReportError(QStringLiteral("Не удалось записать файл %1").arg(QDir::toNativeSeparators(path)));
+}
+
+void WriteFile(const QString &path, const QString &text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0)
+        throw WriteError(path);
+}
+
+// Layout in the device's own resolution, so that text measures on paper as it is printed.
+void LayOut(QTextDocument &document, QPagedPaintDevice &device)
+{
+    document.documentLayout()->setPaintDevice(&device);
+    document.setDocumentMargin(0);
+}
+
+void DrawArea(QPainter &painter, QTextDocument &document, const QRectF &area, const QPointF &at)
+{
+    painter.save();
+    painter.translate(at - area.topLeft());
+    painter.setClipRect(area);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = area;
+    document.documentLayout()->draw(&painter, context);
+    painter.restore();
+}
+
+QString CssOrientation(const QPageLayout &layout)
+{
+    return layout.orientation() == QPageLayout::Landscape ? QStringLiteral("landscape") : QStringLiteral("portrait");
+}
+
+} // namespace
+
+PreparedReport::PreparedReport(QString title, QPageLayout layout, QString style, QList<PreparedPage> pages)
+    : m_title(std::move(title)), m_layout(std::move(layout)), m_style(std::move(style)), m_pages(std::move(pages))
+{
+}
+
+void PreparedReport::Paint(QPagedPaintDevice &device) const
+{
+    QPainter painter;
+    if (!painter.begin(&device))
+        throw ReportError(QStringLiteral("Не удалось начать печать отчета «%1»").arg(m_title));
+    bool firstSheet = true;
+    for (const PreparedPage &page : m_pages) {
+        const std::unique_ptr<QTextDocument> content = Document(page.content);
+        const std::unique_ptr<QTextDocument> footer = Document(page.footer);
+        LayOut(*footer, device);
+        footer->setTextWidth(device.width());
+        const qreal footerHeight = page.footer.isEmpty() ? 0 : footer->size().height();
+        LayOut(*content, device);
+        content->setPageSize(QSizeF(device.width(), device.height() - footerHeight));
+        for (int sheet = 0; sheet < content->pageCount(); ++sheet) {
+            if (!std::exchange(firstSheet, false))
+                device.newPage();
+            const QRectF area(QPointF(0, sheet * content->pageSize().height()), content->pageSize());
+            DrawArea(painter, *content, area, QPointF(0, 0));
+            if (footerHeight > 0)
+                DrawArea(painter, *footer, QRectF(QPointF(0, 0), footer->size()), QPointF(0, device.height() - footerHeight));
+        }
+    }
+}
+
+std::unique_ptr<QTextDocument> PreparedReport::PageDocument(qsizetype page) const
+{
+    return Document(m_pages[page].content + m_pages[page].footer);
+}
+
+QString PreparedReport::PlainText() const
+{
+    QStringList pages;
+    for (qsizetype page = 0; page < m_pages.size(); ++page)
+        pages.append(PageDocument(page)->toPlainText());
+    return pages.join(QLatin1Char('\f'));
+}
+
+void PreparedReport::WritePdf(const QString &path) const
+{
+    QPdfWriter writer(path);
+    writer.setPageLayout(m_layout);
+    writer.setResolution(300);
+    writer.setTitle(m_title);
+    writer.setCreator(QStringLiteral("Зорива"));
+    try {
+        Paint(writer);
+    } catch (const ReportError &) {
+        throw WriteError(path);
+    }
+}
+
+void PreparedReport::WriteOdt(const QString &path) const
+{
+    const std::unique_ptr<QTextDocument> document = Document({});
+    document->setHtml(MergedHtml());
+    QTextDocumentWriter writer(path, "odf");
+    if (!writer.write(document.get()))
+        throw WriteError(path);
+}
+
+void PreparedReport::WriteHtml(const QString &path) const
+{
+    WriteFile(path, MergedHtml());
+}
+
+void PreparedReport::WriteText(const QString &path) const
+{
+    WriteFile(path, PlainText());
+}
+
+void PreparedReport::WriteXlsx(const QString &path) const
+{
+    std::vector<std::unique_ptr<QTextDocument>> pages;
+    for (qsizetype page = 0; page < m_pages.size(); ++page)
+        pages.push_back(PageDocument(page));
+    WriteWorkbook(path, pages, m_layout.orientation() == QPageLayout::Landscape);
+}
+
+void PreparedReport::WriteByExtension(const QString &path) const
+{
+    using Writer = void (PreparedReport::*)(const QString &) const;
+    static const QHash<QString, Writer> writers{{QStringLiteral("pdf"), &PreparedReport::WritePdf},
+                                                {QStringLiteral("odt"), &PreparedReport::WriteOdt},
+                                                {QStringLiteral("html"), &PreparedReport::WriteHtml},
+                                                {QStringLiteral("txt"), &PreparedReport::WriteText},
+                                                {QStringLiteral("xlsx"), &PreparedReport::WriteXlsx}};
+    const Writer writer = writers.value(QFileInfo(path).suffix().toLower());
+    if (!writer)
+        throw ReportError(QStringLiteral("Отчет нельзя сохранить в файл %1: выберите формат PDF, ODT, HTML, TXT или XLSX")
+                              .arg(QDir::toNativeSeparators(path)));
+    (this->*writer)(path);
+}
+
+std::unique_ptr<QTextDocument> PreparedReport::Document(const QString &bodyHtml) const
+{
+    auto document = std::make_unique<QTextDocument>();
+    document->setDefaultFont(FormFont());
+    document->setHtml(Html(bodyHtml));
+    return document;
+}
+
+QString PreparedReport::Html(const QString &bodyHtml, const QString &pageStyle) const
+{
+    return QStringLiteral("<html><head><meta charset=\"utf-8\" />") + m_style + pageStyle
+           + QStringLiteral("</head><body>") + bodyHtml + QStringLiteral("</body></html>");
+}
+
+QString PreparedReport::MergedHtml() const
+{
+    QString body;
+    for (const PreparedPage &page : m_pages) {
+        const QString html = page.content + page.footer;
+        body += body.isEmpty() ? html : QStringLiteral("<div style=\"page-break-before: always\">") + html
+                                             + QStringLiteral("</div>");
+    }
+    return QStringLiteral("<!DOCTYPE html>\n")
+           + Html(body, QStringLiteral("<style>@page { size: A4 %1; margin: 10mm; }</style>").arg(CssOrientation(m_layout)));
+}

@@ -1,0 +1,218 @@
+// The report engine: bracket expressions, named cells and blocks, master rows, pages, the preview
+// and every file it writes.
+#include "reports/engine/reportengine.h"
+#include "reports/widgets/previewdialog.h"
+#include "testsupport.h"
+
+#include <QPrintPreviewWidget>
+#include <QRegularExpression>
+#include <zip.h>
+
+namespace {
+
+QByteArray zipEntry(const QString &archive, const char *name)
+{
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &error);
+    if (!zip)
+        return {};
+    QByteArray bytes;
+    zip_stat_t stat;
+    if (zip_stat(zip, name, 0, &stat) == 0) {
+        zip_file_t *file = zip_fopen(zip, name, 0);
+        bytes.resize(qsizetype(stat.size));
+        zip_fread(file, bytes.data(), stat.size);
+        zip_fclose(file);
+    }
+    zip_close(zip);
+    return bytes;
+}
+
+// "Data" answers fixed values and hides mHidden; "Rows" is iterated over three records.
+ReportDatasets datasets()
+{
+    const QHash<QString, QVariant> data{{"name", QStringLiteral("Иванов")}, {"count", 7},
+                                        {"rate", QStringLiteral("12,5")},  {"lines", QStringLiteral("а\r\n  б\rв")},
+                                        {"markup", QStringLiteral("<b>жирный</b>")},
+                                        {"mhidden", false},                 {"mshown", true}};
+    ReportDataset values{"Data", [data](const QString &variable, int, QVariant &value) {
+                             if (data.contains(variable.toLower()))
+                                 value = data.value(variable.toLower());
+                         }};
+    ReportDataset rows{"Rows",
+                       [](const QString &variable, int recordNo, QVariant &value) {
+                           if (variable == u"N")
+                               value = recordNo * 10 + 1;
+                           else if (variable == u"Label")
+                               value = QStringLiteral("строка %1").arg(recordNo);
+                           else if (variable == u"Only" && recordNo == 1)
+                               value = 5;
+                       },
+                       3};
+    return {values, rows};
+}
+
+// Non-empty lines of each page, trimmed.
+QList<QStringList> pageLines(const QString &plainText)
+{
+    QList<QStringList> pages;
+    for (const QString &page : plainText.split(QLatin1Char('\f'))) {
+        QStringList lines;
+        for (const QString &line : page.split(QLatin1Char('\n'))) {
+            if (!line.trimmed().isEmpty())
+                lines.append(line.trimmed());
+        }
+        pages.append(lines);
+    }
+    return pages;
+}
+
+const char *const StructureTemplate = R"(<?xml version="1.0" encoding="UTF-8"?>
+<html data-orientation="landscape">
+<head><title>Проба</title></head>
+<body>
+<div data-page="">
+<p data-block="mHidden">скрыт</p><p data-block="mShown">виден</p><p data-block="mUnanswered">без ответа</p>
+<p>Ячейки: <span data-cell="Filled">шаблон</span>, <span data-cell="Untouched">как в шаблоне</span></p>
+<table border="1">
+<tr><td>№</td><td>Строка</td></tr>
+<tr data-master="ROWS"><td>[rows."N"]</td><td>[rows."Label"]</td></tr>
+<tr><td>Итого</td><td>[SUM(&lt;rows."N">)]</td></tr>
+</table>
+<div data-footer=""><p>подпись</p></div>
+</div>
+<div data-page=""><p>Вторая страница</p></div>
+</body>
+</html>)";
+
+} // namespace
+
+class TestReportEngine : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString templateFile(const QString &name, const QString &text)
+    {
+        const QString path = m_dir.filePath(name);
+        testsupport::writeFile(path, text.toUtf8());
+        return path;
+    }
+
+    PreparedReport structureReport()
+    {
+        return ReportEngine::Prepare(templateFile("structure.html", StructureTemplate), datasets(),
+                                     {{"FILLED", QStringLiteral("из кода")}});
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    }
+
+    void expressions_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("value, dataset in another case") << R"(<p>[data."Name"]</p>)" << "Иванов";
+        QTest::newRow("unknown variable") << R"(<p>(([Data."Nobody"]))</p>)" << "(())";
+        QTest::newRow("unknown dataset") << R"(<p>(([nodata."Name"]))</p>)" << "(())";
+        QTest::newRow("date") << "<p>[Date]</p>" << QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
+        QTest::newRow("arithmetic") << R"(<p>[Data."Count" * 2 + 1] [Data."Rate" * 2] [-(1 - 4) / 2]</p>)"
+                                    << "15 25 1,5";
+        QTest::newRow("sum over the master rows") << R"(<p>[SUM(&lt;rows."N">)]</p>)" << "33";
+        QTest::newRow("sum of a value some rows lack") << R"(<p>[SUM(rows."Only")]</p>)" << "5";
+        QTest::newRow("iif with format")
+            << R"(<p data-format="%2.2f">[IIF(SUM(rows."N") = 0, 0, &lt;Data."Count"> * 100 / SUM(rows."N"))]</p>)"
+            << "21,21";
+        QTest::newRow("iif with texts") << R"(<p>[IIF(Data."Count" >= 10, 'много', "мало")]</p>)" << "мало";
+        QTest::newRow("line ends and blanks kept") << R"(<p>[Data."Lines"]</p>)" << "а\n  б\nв";
+        QTest::newRow("tags escaped") << R"(<p>[Data."Markup"]</p>)" << "<b>жирный</b>";
+        QTest::newRow("tags rendered") << R"(<p data-html="">[Data."Markup"]</p>)" << "жирный";
+        QTest::newRow("brackets without expression") << "<p>[ не закрыта</p>" << "[ не закрыта";
+    }
+    void expressions()
+    {
+        QFETCH(QString, body);
+        QFETCH(QString, printed);
+        const QString path = templateFile("expression.html", "<html><body>" + body + "</body></html>");
+        QCOMPARE(ReportEngine::Prepare(path, datasets()).PlainText(), printed);
+    }
+
+    void malformedTemplatesThrow_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("expression") << "<html><body><p>[1 +]</p></body></html>";
+        QTest::newRow("function") << "<html><body><p>[AVG(1)]</p></body></html>";
+        QTest::newRow("xml") << "<html><body><p>не закрыт</body></html>";
+        QTest::newRow("no body") << "<html></html>";
+    }
+    void malformedTemplatesThrow()
+    {
+        QFETCH(QString, text);
+        QVERIFY_THROWS_EXCEPTION(ReportError, ReportEngine::Prepare(templateFile("bad.html", text), datasets()));
+        QVERIFY_THROWS_EXCEPTION(ReportError, ReportEngine::Prepare(m_dir.filePath("missing.html"), datasets()));
+    }
+
+    void cellsBlocksMasterRowsAndPages()
+    {
+        const PreparedReport report = structureReport();
+        QCOMPARE(report.Title(), "Проба");
+        QCOMPARE(report.PageLayout().orientation(), QPageLayout::Landscape);
+        QCOMPARE(report.PageLayout().margins(QPageLayout::Millimeter), QMarginsF(10, 10, 10, 10));
+        const QList<QStringList> expected{
+            {"виден", "без ответа", "Ячейки: из кода, как в шаблоне", "№", "Строка", "1", "строка 0", "11",
+             "строка 1", "21", "строка 2", "Итого", "33", "подпись"},
+            {"Вторая страница"}};
+        QCOMPARE(pageLines(report.PlainText()), expected);
+    }
+
+    void eachWriterWritesItsFile()
+    {
+        const PreparedReport report = structureReport();
+        for (const char *extension : {"pdf", "odt", "html", "txt", "xlsx"})
+            report.WriteByExtension(m_dir.filePath(QStringLiteral("report.") + extension));
+
+        const QByteArray pdf = testsupport::readFile(m_dir.filePath("report.pdf"));
+        QVERIFY(pdf.startsWith("%PDF"));
+        QCOMPARE(QString::fromLatin1(pdf).count(QRegularExpression("/Type\\s*/Page\\b")), 2);
+        QCOMPARE(QString::fromUtf8(testsupport::readFile(m_dir.filePath("report.txt"))), report.PlainText());
+        const QString html = QString::fromUtf8(testsupport::readFile(m_dir.filePath("report.html")));
+        QVERIFY(html.contains("size: A4 landscape"));
+        QVERIFY(html.contains("<div style=\"page-break-before: always\"><p>Вторая страница</p></div>"));
+        const QString odt = QString::fromUtf8(zipEntry(m_dir.filePath("report.odt"), "content.xml"));
+        QVERIFY(odt.contains("строка 2") && odt.contains("Вторая страница") && odt.contains("break-before=\"page\""));
+
+        const QString xlsx = m_dir.filePath("report.xlsx");
+        const QString firstSheet = QString::fromUtf8(zipEntry(xlsx, "xl/worksheets/sheet1.xml"));
+        QVERIFY2(QRegularExpression(R"(<c r="B8"( s="\d+")?><v>33</v></c>)").match(firstSheet).hasMatch(),
+                 qPrintable(firstSheet));
+        QVERIFY(QRegularExpression(R"(<c r="A5"( s="\d+")?><v>1</v></c>)").match(firstSheet).hasMatch());
+        QVERIFY(QString::fromUtf8(zipEntry(xlsx, "xl/sharedStrings.xml")).contains("Итого"));
+        QVERIFY(!zipEntry(xlsx, "xl/worksheets/sheet2.xml").isEmpty());
+    }
+
+    void otherExtensionIsRefused()
+    {
+        try {
+            structureReport().WriteByExtension(m_dir.filePath("report.doc"));
+            QFAIL("no error");
+        } catch (const ReportError &error) {
+            QVERIFY(error.Message().contains("PDF, ODT, HTML, TXT или XLSX"));
+        }
+        QVERIFY(!QFile::exists(m_dir.filePath("report.doc")));
+    }
+
+    void previewShowsEveryPage()
+    {
+        PreviewDialog dialog(structureReport());
+        dialog.show();
+        dialog.Preview()->updatePreview();
+        QCOMPARE(dialog.Preview()->pageCount(), 2);
+        QCOMPARE(dialog.windowTitle(), "Проба");
+    }
+};
+
+QTEST_MAIN(TestReportEngine)
+#include "test_reportengine.moc"
