@@ -6,6 +6,11 @@
 #include "exchange/excellist.h"
 #include "exchange/merge.h"
 #include "exchange/unload.h"
+#include "storage/options.h"
+#include "records/studentlist.h"
+#include "reports/cardreport.h"
+#include "reports/engine/reportengine.h"
+#include "reports/widgets/previewdialog.h"
 #include "storage/remote/endpoints.h"
 #include "storage/remote/serve.h"
 
@@ -23,6 +28,8 @@ namespace {
 const QCommandLineOption DirOption(QStringLiteral("dir"), QStringLiteral("Папка программы."), QStringLiteral("DIR"));
 const QCommandLineOption OutOption(QStringLiteral("out"), QStringLiteral("Файл результата."), QStringLiteral("FILE"));
 const QCommandLineOption PackedOption(QStringLiteral("packed"), QStringLiteral("Выгрузить базу в ZIP-архиве."));
+const QCommandLineOption StudentOption(QStringLiteral("student"), QStringLiteral("ID студента для карты и анкеты."),
+                                       QStringLiteral("ID"));
 const QCommandLineOption YesOption(QStringLiteral("yes"), QStringLiteral("Ответить «Да» на вопрос объединения."));
 const QCommandLineOption PortOption(QStringLiteral("port"), QStringLiteral("Порт сервера для сетевых компьютеров."),
                                     QStringLiteral("N"));
@@ -47,7 +54,7 @@ void parse(QCommandLineParser &parser, const QCoreApplication &app)
 {
     parser.setApplicationDescription(QStringLiteral("Зорива: учет диспансеризации студентов."));
     parser.addHelpOption();
-    parser.addOptions({DirOption, OutOption, PackedOption, YesOption, PortOption});
+    parser.addOptions({DirOption, OutOption, PackedOption, YesOption, StudentOption, PortOption});
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("info | export-list | unload | merge"));
     parser.process(app);
 }
@@ -155,6 +162,59 @@ int serve(const QCommandLineParser &parser)
     }
 }
 
+// The student a printout is for: the given ID, or the first row of the student list.
+qint64 reportStudent(Installation &installation, const QCommandLineParser &parser)
+{
+    const ResultTable list = QueryStudentList(installation.Client());
+    if (!CanPrintStudent(&list))
+        throw std::runtime_error(NoStudentsMessage.toStdString());
+    if (!parser.isSet(StudentOption))
+        return list.GetInt(1, 0);
+    bool ok = false;
+    const qint64 id = parser.value(StudentOption).toLongLong(&ok);
+    TSQLPatients student;
+    if (!ok || !installation.Client().Retrieve(id, student))
+        throw std::runtime_error(QStringLiteral("Нет студента с ID %1").arg(parser.value(StudentOption)).toStdString());
+    return id;
+}
+
+struct PrintedReport {
+    QString templateResource;
+    std::function<ReportDatasets(Installation &, const QCommandLineParser &)> datasets;
+};
+
+const QHash<QString, PrintedReport> &printedReports()
+{
+    static const QHash<QString, PrintedReport> table{
+        {QStringLiteral("card"),
+         {CardTemplate,
+          [](Installation &i, const QCommandLineParser &p) -> ReportDatasets {
+              return {udsCardGetValue(i.Client(), reportStudent(i, p))};
+          }}},
+        {QStringLiteral("anketa"),
+         {AnketaTemplate,
+          [](Installation &i, const QCommandLineParser &p) -> ReportDatasets {
+              const bool shortForm = ReadOption(i.Client(), QStringLiteral("ShortAnketa"), false);
+              return {udsAnketaGetValue(i.Client(), reportStudent(i, p), shortForm)};
+          }}},
+    };
+    return table;
+}
+
+int report(Installation &installation, const QCommandLineParser &parser, const QString &name)
+{
+    const auto found = printedReports().find(name);
+    if (found == printedReports().end() || !parser.isSet(OutOption)) {
+        QTextStream(stderr) << "Использование: zoriva report {" << printedReports().keys().join(QLatin1Char('|'))
+                            << "} [--student ID] --out ФАЙЛ\n";
+        return 2;
+    }
+    RegisterReportTemplates();
+    ReportEngine::Prepare(found->templateResource, found->datasets(installation, parser))
+        .WriteByExtension(parser.value(OutOption));
+    return 0;
+}
+
 using Command = int (*)(Installation &, const QCommandLineParser &);
 
 const QHash<QString, Command> &commands()
@@ -171,7 +231,8 @@ const QHash<QString, Command> &commands()
 bool HasCommand(int argc, char *argv[])
 {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--dir") == 0 || std::strcmp(argv[i], "-dir") == 0 || std::strcmp(argv[i], "--out") == 0) {
+        if (std::strcmp(argv[i], "--dir") == 0 || std::strcmp(argv[i], "-dir") == 0 || std::strcmp(argv[i], "--out") == 0
+            || std::strcmp(argv[i], "--student") == 0 || std::strcmp(argv[i], "--port") == 0) {
             ++i; // the option's value
             continue;
         }
@@ -190,15 +251,16 @@ int RunCommandLine(QCoreApplication &app)
     const QStringList args = parser.positionalArguments();
     if (args == QStringList{QStringLiteral("serve")})
         return serve(parser);
+    const bool isReport = args.size() == 2 && args[0] == QLatin1String("report");
     const Command command = args.size() == 1 ? commands().value(args[0]) : nullptr;
-    if (!command) {
+    if (!command && !isReport) {
         err << "Неизвестная команда: " << args.join(QLatin1Char(' ')) << '\n' << parser.helpText();
         return 2;
     }
     try {
         Installation installation;
         startUp(installation, parser.value(DirOption));
-        return command(installation, parser);
+        return isReport ? report(installation, parser, args[1]) : command(installation, parser);
     } catch (const ReportedFailure &) {
         return 1;
     } catch (const std::exception &e) {

@@ -1,20 +1,64 @@
 #include "storage/connection.h"
 
 #include "storage/localclient.h"
+#include "storage/remote/accesskey.h"
+#include "storage/remote/endpoints.h"
+#include "storage/remote/remoteclient.h"
+#include "storage/remote/storageserver.h"
+
+#include <QFileInfo>
+
+StorageConnection::StorageConnection() = default;
+
+StorageConnection::~StorageConnection()
+{
+    CloseConnection();
+}
 
 void StorageConnection::OpenConnection(const ConnectionSettings &settings, const QString &databaseFile,
                                        bool firstStart, const Seeder &seeder)
 {
     CloseConnection();
-    if (settings.type != 0)
-        throw StorageError("Этот тип подключения недоступен в данной сборке");
-    m_client = std::make_unique<LocalClient>(databaseFile);
+    m_settings = settings;
+    m_databaseFile = databaseFile;
+    const QString folder = QFileInfo(databaseFile).absolutePath();
+    switch (settings.type) {
+    case 1:
+        openServer(folder);
+        m_client = std::make_unique<RemoteClient>(LocalConnector(LocalServerName()));
+        break;
+    case 2: {
+        const ServerAddress server = ParseServerAddress(settings.server);
+        m_client = std::make_unique<RemoteClient>(NetworkConnector(server.host, server.port, LoadAccessKey(folder)));
+        break;
+    }
+    default:
+        m_client = std::make_unique<LocalClient>(databaseFile);
+    }
     if (firstStart && seeder)
         seeder(*m_client);
 }
 
+void StorageConnection::openServer(const QString &folder)
+{
+    const ServerKey key = ReadOrMakeServerKey(folder);
+    m_server = std::make_unique<StorageServer>(StorageServer::Settings{
+        m_databaseFile, LocalServerName(), ParseServerAddress(m_settings.server).port, key.key});
+    if (!key.isNew)
+        return;
+    // Kept only once the server has started with it, so a key is never stored without being shown.
+    SaveServerKey(folder, key.key);
+    m_newServerKey = AccessKeyText(key.key);
+}
+
+void StorageConnection::ReopenConnection()
+{
+    OpenConnection(m_settings, m_databaseFile, false);
+}
+
 void StorageConnection::CloseConnection()
 {
+    m_server.reset();
     m_client.reset();
 }
 

@@ -1,6 +1,9 @@
 #include "storage/widgets/connectionpage.h"
 
 #include <QButtonGroup>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHideEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,10 +42,32 @@ QPushButton *choiceButton(const ChoiceButton &choice, QButtonGroup *group)
     return button;
 }
 
+QWidget *serverKeyBox(QLineEdit *key)
+{
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("pnlServerKey"));
+    auto *layout = new QGridLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *note = new QLabel(QStringLiteral("Ключ доступа для сетевых компьютеров. Скопируйте его сейчас и введите "
+                                           "на каждом сетевом компьютере: больше он показан не будет."));
+    note->setWordWrap(true);
+    layout->addWidget(note, 0, 0, 1, 2);
+    key->setObjectName(QStringLiteral("edtServerKey"));
+    key->setReadOnly(true);
+    layout->addWidget(key, 1, 0);
+    auto *copy = new QPushButton(QStringLiteral("Копировать"));
+    copy->setObjectName(QStringLiteral("btnCopyServerKey"));
+    QObject::connect(copy, &QPushButton::clicked, key, [key] { QGuiApplication::clipboard()->setText(key->text()); });
+    layout->addWidget(copy, 1, 1);
+    box->hide();
+    return box;
+}
+
 } // namespace
 
 ConnectionPage::ConnectionPage(QWidget *parent)
-    : QWidget(parent), m_types(new QButtonGroup(this)), m_modes(new QButtonGroup(this)), m_serverName(new QLineEdit)
+    : QWidget(parent), m_types(new QButtonGroup(this)), m_modes(new QButtonGroup(this)), m_serverName(new QLineEdit),
+      m_accessKey(new QLineEdit), m_serverKeyBox(nullptr), m_serverKey(new QLineEdit)
 {
     setObjectName(QStringLiteral("tsConnection"));
     auto *layout = new QGridLayout(this);
@@ -74,6 +99,13 @@ ConnectionPage::ConnectionPage(QWidget *parent)
     m_serverName->setPlaceholderText(QStringLiteral("имя или IP адрес сервера"));
     layout->addWidget(new QLabel(QStringLiteral("Сервер")), row, 0, Qt::AlignRight);
     layout->addWidget(m_serverName, row++, 1);
+    m_accessKey->setObjectName(QStringLiteral("edtAccessKey"));
+    m_accessKey->setEchoMode(QLineEdit::Password);
+    m_accessKey->setPlaceholderText(QStringLiteral("ключ, показанный на компьютере-сервере"));
+    layout->addWidget(new QLabel(QStringLiteral("Ключ доступа")), row, 0, Qt::AlignRight);
+    layout->addWidget(m_accessKey, row++, 1);
+    m_serverKeyBox = serverKeyBox(m_serverKey);
+    layout->addWidget(m_serverKeyBox, row++, 0, 1, 2);
     layout->setRowStretch(row, 1);
     layout->setColumnStretch(1, 1);
     layout->setContentsMargins(40, 24, 40, 24);
@@ -99,4 +131,31 @@ void ConnectionPage::ShowState(int type, int mode)
         button->setChecked(true);
     if (auto *button = m_modes->button(mode)) // mode 0 leaves the pair as it was
         button->setChecked(true);
+}
+
+QString ConnectionPage::AccessKey() const
+{
+    return m_accessKey->text().trimmed();
+}
+
+void ConnectionPage::ClearAccessKey()
+{
+    m_accessKey->clear();
+}
+
+void ConnectionPage::ShowServerKey(const QString &key)
+{
+    if (key.isEmpty())
+        return;
+    m_serverKey->setText(key);
+    m_serverKeyBox->show();
+}
+
+void ConnectionPage::hideEvent(QHideEvent *event)
+{
+    if (!event->spontaneous()) { // another page, not the window minimised while the user copies
+        m_serverKey->clear();
+        m_serverKeyBox->hide();
+    }
+    QWidget::hideEvent(event);
 }

@@ -15,6 +15,16 @@ public:
     // Shows the buttons of the type and, for mode 1 or 2, of the mode as pressed.
     void ShowState(int type, int mode);
 
+    // The access key of the server as typed on a network computer; empty when nothing was typed.
+    QString AccessKey() const;
+    void ClearAccessKey();
+    // Shows the key this server has just made so the user can copy it to the network computers;
+    // it disappears when the user leaves the page and is not shown again. An empty key does nothing.
+    void ShowServerKey(const QString &key);
+
+protected:
+    void hideEvent(QHideEvent *event) override;
+
 signals:
     void typeChosen(int type); // the Tag of btnSinglePC, btnServer or btnLanPC
     void modeChosen(int mode); // the Tag of btnLocalConnection or btnInternetConnection
@@ -23,4 +33,7 @@ private:
     QButtonGroup *m_types;
     QButtonGroup *m_modes;
     QLineEdit *m_serverName;
+    QLineEdit *m_accessKey;
+    QWidget *m_serverKeyBox;
+    QLineEdit *m_serverKey;
 };

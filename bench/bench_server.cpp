@@ -1,0 +1,241 @@
+// The storage server under load: 20 client processes, each sending 500 requests (list loads of
+// an МО's students and saves of new students, alternately) over TLS on loopback to one
+// `zoriva serve`. Prints requests per second and the 99th-percentile latency against a floor:
+// the same requests run one after another on the database file in this process. Fails when a
+// client fails or a saved student is missing afterwards.
+#include "storage/localclient.h"
+#include "storage/remote/accesskey.h"
+#include "storage/remote/remoteclient.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+constexpr int Clients = 20;
+constexpr int RequestsPerClient = 500;
+constexpr int ListedStudents = 500; // the МО whose list every load reads
+constexpr int ListedMO = 1;
+constexpr int SavedMO = 2; // saves go elsewhere, so every load reads the same list
+
+const QString ListSql = QStringLiteral("SELECT ID, Fam, Im, Ot, Dr, Kurs, UZ, DateObsl FROM Patients WHERE MO = ? "
+                                       "ORDER BY Fam, Im, Ot");
+
+QTextStream &out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+TSQLPatients student(const QString &fam, int mo)
+{
+    TSQLPatients s;
+    s.Fam = fam;
+    s.Im = QStringLiteral("Иван");
+    s.Ot = QStringLiteral("Петрович");
+    s.MO = mo;
+    s.Kurs = 2;
+    s.UZ = QStringLiteral("Колледж");
+    s.Dr = QDateTime(QDate(2005, 3, 14), QTime());
+    return s;
+}
+
+QString savedName(int client, int request)
+{
+    return QStringLiteral("bench-%1-%2").arg(client).arg(request);
+}
+
+// Request r of a client: a list load when even, a save otherwise; answers its latency in µs.
+qint64 runRequest(StorageClient &client, int clientIndex, int r)
+{
+    QElapsedTimer timer;
+    timer.start();
+    if (r % 2 == 0) {
+        if (client.ExecuteList(ListSql, {ListedMO}).RowCount() != ListedStudents)
+            throw StorageError("a list load missed rows");
+    } else {
+        TSQLPatients s = student(savedName(clientIndex, r), SavedMO);
+        client.Add(s);
+    }
+    return timer.nsecsElapsed() / 1000;
+}
+
+struct Figures {
+    double requestsPerSecond;
+    qint64 p99Microseconds;
+};
+
+Figures figures(QList<qint64> latencies, qint64 elapsedNs)
+{
+    std::sort(latencies.begin(), latencies.end());
+    const qsizetype p99 = std::min(latencies.size() - 1, qsizetype(latencies.size() * 0.99));
+    return {latencies.size() * 1e9 / double(elapsedNs), latencies.value(p99)};
+}
+
+// One client process: prints its start and end on the monotonic clock, then every latency.
+int runClient(const QStringList &args)
+{
+    const int index = args.value(2).toInt();
+    QFile keyFile(args.value(1));
+    if (!keyFile.open(QIODevice::ReadOnly))
+        return 1;
+    RemoteClient client(NetworkConnector(QStringLiteral("127.0.0.1"), args.value(0).toUShort(),
+                                         ParseAccessKey(QString::fromLatin1(keyFile.readAll()))));
+    QList<qint64> latencies;
+    const qint64 start = QElapsedTimer().msecsSinceReference();
+    QElapsedTimer clock;
+    clock.start();
+    for (int r = 0; r < RequestsPerClient; ++r)
+        latencies << runRequest(client, index, r);
+    out() << "window " << start << ' ' << clock.nsecsElapsed() << '\n';
+    for (qint64 latency : latencies)
+        out() << latency << '\n';
+    return 0;
+}
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return probe.serverPort();
+}
+
+class Server {
+public:
+    Server(const QString &folder, quint16 port)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const QString runtime = folder + QStringLiteral("/run");
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        m_process.setProcessEnvironment(environment);
+        m_process.start(qEnvironmentVariable("ZORIVA_BIN", QStringLiteral(ZORIVA_PROGRAM)),
+                        {QStringLiteral("--dir"), folder + QStringLiteral("/server"), QStringLiteral("serve"),
+                         QStringLiteral("--port"), QString::number(port)});
+        while (!m_process.readAllStandardOutput().contains("Сервер запущен"))
+            if (!m_process.waitForReadyRead(20000))
+                throw StorageError("the server did not start");
+    }
+    ~Server()
+    {
+        m_process.terminate();
+        m_process.waitForFinished(10000);
+    }
+
+private:
+    QProcess m_process;
+};
+
+void seedList(StorageClient &client)
+{
+    client.BatchStart(TSQLPatients::tableInfo());
+    for (int i = 0; i < ListedStudents; ++i)
+        client.BatchAdd(student(QStringLiteral("Студент %1").arg(i, 4, 10, QLatin1Char('0')), ListedMO));
+    client.BatchSend();
+}
+
+QList<qint64> runClients(const QStringList &clientArgs, qint64 &elapsedNs)
+{
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (int c = 0; c < Clients; ++c) {
+        processes.push_back(std::make_unique<QProcess>());
+        processes.back()->start(QCoreApplication::applicationFilePath(),
+                                QStringList{QStringLiteral("client")} + clientArgs + QStringList{QString::number(c)});
+    }
+    QList<qint64> latencies;
+    qint64 first = std::numeric_limits<qint64>::max(), last = 0;
+    for (auto &process : processes) {
+        if (!process->waitForFinished(600000) || process->exitCode() != 0)
+            throw StorageError("a client failed: " + process->readAllStandardError().toStdString());
+        const QList<QByteArray> lines = process->readAllStandardOutput().split('\n');
+        const QList<QByteArray> window = lines.value(0).split(' ');
+        first = std::min(first, window.value(1).toLongLong() * 1000000);
+        last = std::max(last, window.value(1).toLongLong() * 1000000 + window.value(2).toLongLong());
+        for (const QByteArray &line : lines.mid(1))
+            if (!line.isEmpty())
+                latencies << line.toLongLong();
+    }
+    elapsedNs = last - first;
+    return latencies;
+}
+
+// Every save of every client is there, once.
+void checkSaves(StorageClient &client)
+{
+    const ResultTable saved = client.ExecuteList(QStringLiteral("SELECT Fam FROM Patients WHERE MO = ?"), {SavedMO});
+    QSet<QString> names;
+    for (int row = 1; row <= saved.RowCount(); ++row)
+        names.insert(saved.Get(row, 0));
+    for (int c = 0; c < Clients; ++c)
+        for (int r = 1; r < RequestsPerClient; r += 2)
+            if (!names.contains(savedName(c, r)))
+                throw StorageError("a save is missing: " + savedName(c, r).toStdString());
+    if (saved.RowCount() != Clients * RequestsPerClient / 2)
+        throw StorageError("saves were stored more than once");
+}
+
+// The same requests one after another on a copy of the database in this process.
+Figures floorFigures(const QString &databaseFile)
+{
+    LocalClient local(databaseFile);
+    QList<qint64> latencies;
+    QElapsedTimer clock;
+    clock.start();
+    for (int c = 0; c < Clients; ++c)
+        for (int r = 0; r < RequestsPerClient; ++r)
+            latencies << runRequest(local, Clients + c, r);
+    return figures(latencies, clock.nsecsElapsed());
+}
+
+void print(const char *what, const Figures &f)
+{
+    out() << what << ": " << qRound(f.requestsPerSecond) << " requests/s, p99 latency " << f.p99Microseconds / 1000.0
+          << " ms" << Qt::endl;
+}
+
+int runBenchmark()
+{
+    QTemporaryDir dir;
+    const quint16 port = freePort();
+    Server server(dir.path(), port);
+    const QString keyFile = dir.filePath(QStringLiteral("server/server.key"));
+    QFile key(keyFile);
+    if (!key.open(QIODevice::ReadOnly))
+        throw StorageError("no server key");
+    RemoteClient checker(NetworkConnector(QStringLiteral("127.0.0.1"), port, ParseAccessKey(QString::fromLatin1(key.readAll()))));
+    seedList(checker);
+    QFile::copy(dir.filePath(QStringLiteral("server/zoriva.db3")), dir.filePath(QStringLiteral("floor.db3")));
+
+    qint64 elapsedNs = 0;
+    const QList<qint64> latencies = runClients({QString::number(port), keyFile}, elapsedNs);
+    checkSaves(checker);
+    out() << Clients << " clients x " << RequestsPerClient << " requests, every save present" << Qt::endl;
+    print("server over TLS", figures(latencies, elapsedNs));
+    print("floor, one process on the file", floorFigures(dir.filePath(QStringLiteral("floor.db3"))));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    try {
+        if (app.arguments().value(1) == QLatin1String("client"))
+            return runClient(app.arguments().mid(2));
+        return runBenchmark();
+    } catch (const std::exception &e) {
+        QTextStream(stderr) << QString::fromUtf8(e.what()) << Qt::endl;
+        return 1;
+    }
+}

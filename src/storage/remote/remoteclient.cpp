@@ -1,0 +1,169 @@
+#include "storage/remote/remoteclient.h"
+
+#include "storage/remote/endpoints.h"
+#include "storage/remote/protocol.h"
+
+#include <QCborArray>
+#include <QLocalSocket>
+#include <QSslPreSharedKeyAuthenticator>
+#include <QSslSocket>
+
+namespace {
+
+constexpr int ConnectTimeoutMs = 5000;
+// Long enough to wait out another computer's transaction, which holds this request meanwhile.
+constexpr int AnswerTimeoutMs = 120000;
+
+// Thrown inside the client when the connection broke; the caller learns it as a StorageError.
+struct ConnectionBroken {};
+
+StorageError connectionError(const QString &reason)
+{
+    return StorageError(QStringLiteral("Ошибка подключения: %1").arg(reason).toStdString());
+}
+
+} // namespace
+
+RemoteClient::RemoteClient(Connector connector) : m_connector(std::move(connector)) {}
+
+RemoteClient::~RemoteClient() = default; // closing the connection ends an open transaction there
+
+ResultTable RemoteClient::ExecuteList(const QString &sql, const QVariantList &params)
+{
+    const QCborValue table = call({RemoteOperation::ExecuteList, sql, params, {}}, &QCborValue::isByteArray);
+    return ResultTable::Deserialize(table.toByteArray());
+}
+
+qint64 RemoteClient::Execute(const QString &sql, const QVariantList &params)
+{
+    return call({RemoteOperation::Execute, sql, params, {}}, &QCborValue::isInteger).toInteger();
+}
+
+QList<qint64> RemoteClient::ExecuteBatch(const QList<SqlStatement> &statements)
+{
+    QList<qint64> ids;
+    for (const QCborValue &id : call({RemoteOperation::ExecuteBatch, {}, {}, statements}, &QCborValue::isArray).toArray())
+        ids << id.toInteger();
+    return ids;
+}
+
+bool RemoteClient::TransactionBegin(const TableInfo &table)
+{
+    if (m_inTransaction)
+        return false;
+    m_inTransaction = call({RemoteOperation::TransactionBegin, table.name, {}, {}}, &QCborValue::isBool).toBool();
+    return m_inTransaction;
+}
+
+void RemoteClient::Commit()
+{
+    if (!std::exchange(m_inTransaction, false))
+        return;
+    call({RemoteOperation::Commit, {}, {}, {}}, &QCborValue::isNull);
+}
+
+void RemoteClient::RollBack()
+{
+    if (!std::exchange(m_inTransaction, false))
+        return;
+    call({RemoteOperation::RollBack, {}, {}, {}}, &QCborValue::isNull);
+}
+
+QCborValue RemoteClient::call(const RemoteRequest &request, ResultCheck check)
+{
+    const QByteArray frame = Frame(EncodeRequest(request));
+    if (frame.size() > MaxRequestBytes)
+        throw StorageError("Запрос к серверу слишком велик");
+    QCborValue result;
+    try {
+        result = AnswerResult(exchange(frame));
+        if (!(result.*check)())
+            throw ProtocolError("unexpected result type");
+    } catch (const ConnectionBroken &) {
+        dropConnection();
+        throw connectionError(QStringLiteral("сервер не отвечает"));
+    } catch (const ProtocolError &) {
+        dropConnection();
+        throw connectionError(QStringLiteral("сервер ответил не по протоколу"));
+    }
+    return result;
+}
+
+QCborValue RemoteClient::exchange(const QByteArray &frame)
+{
+    QIODevice &device = connection();
+    if (device.write(frame) != frame.size())
+        throw ConnectionBroken();
+    while (device.bytesToWrite() > 0)
+        if (!device.waitForBytesWritten(AnswerTimeoutMs))
+            throw ConnectionBroken();
+    std::optional<QCborValue> answer;
+    while (!(answer = TakeMessage(m_received, MaxAnswerBytes))) {
+        if (device.bytesAvailable() == 0 && !device.waitForReadyRead(AnswerTimeoutMs))
+            throw ConnectionBroken();
+        m_received += device.readAll();
+    }
+    return *answer;
+}
+
+QIODevice &RemoteClient::connection()
+{
+    if (m_device && !IsConnected(*m_device))
+        dropConnection();
+    if (!m_device)
+        m_device = m_connector();
+    return *m_device;
+}
+
+void RemoteClient::dropConnection()
+{
+    m_device.reset();
+    m_received.clear();
+    // The server rolled the transaction back when the connection went; going on would write
+    // the rest of it outside any transaction.
+    if (std::exchange(m_inTransaction, false))
+        throw connectionError(QStringLiteral("связь с сервером прервалась, изменения отменены"));
+}
+
+RemoteClient::Connector LocalConnector(const QString &serverName)
+{
+    return [serverName]() -> std::unique_ptr<QIODevice> {
+        auto socket = std::make_unique<QLocalSocket>();
+        socket->connectToServer(serverName);
+        if (!socket->waitForConnected(ConnectTimeoutMs))
+            throw connectionError(QStringLiteral("сервер на этом компьютере не запущен"));
+        return socket;
+    };
+}
+
+RemoteClient::Connector NetworkConnector(const QString &host, quint16 port, const QByteArray &key)
+{
+    return [host, port, key]() -> std::unique_ptr<QIODevice> {
+        if (host.isEmpty())
+            throw connectionError(QStringLiteral("не указан сервер"));
+        if (key.isEmpty())
+            throw connectionError(QStringLiteral("не введён ключ доступа к серверу"));
+        auto socket = std::make_unique<QSslSocket>();
+        socket->setSslConfiguration(PskConfiguration());
+        QObject::connect(socket.get(), &QSslSocket::preSharedKeyAuthenticationRequired,
+                         [key](QSslPreSharedKeyAuthenticator *authenticator) {
+                             authenticator->setIdentity(PskIdentity);
+                             authenticator->setPreSharedKey(key);
+                         });
+        socket->connectToHostEncrypted(host, port);
+        if (socket->waitForEncrypted(ConnectTimeoutMs))
+            return socket;
+        if (socket->error() == QAbstractSocket::SslHandshakeFailedError)
+            throw connectionError(QStringLiteral("сервер %1 не принял ключ доступа").arg(host));
+        throw connectionError(QStringLiteral("сервер %1:%2 не отвечает").arg(host).arg(port));
+    };
+}
+
+bool IsConnected(const QIODevice &device)
+{
+    if (const auto *socket = qobject_cast<const QAbstractSocket *>(&device))
+        return socket->state() == QAbstractSocket::ConnectedState;
+    if (const auto *socket = qobject_cast<const QLocalSocket *>(&device))
+        return socket->state() == QLocalSocket::ConnectedState;
+    return false;
+}

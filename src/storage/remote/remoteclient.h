@@ -1,0 +1,47 @@
+#pragma once
+// The storage client of a server computer's window and of a network computer: every primitive is
+// one request to the server, sent over a connection that is opened at the first request and
+// opened again after the server has closed it.
+#include "storage/storageclient.h"
+
+#include <QIODevice>
+#include <functional>
+#include <memory>
+
+struct RemoteRequest;
+
+class RemoteClient : public StorageClient {
+public:
+    // Opens a connection to the server; throws StorageError with the reason when none opens.
+    using Connector = std::function<std::unique_ptr<QIODevice>()>;
+
+    explicit RemoteClient(Connector connector);
+    ~RemoteClient() override;
+
+    ResultTable ExecuteList(const QString &sql, const QVariantList &params = {}) override;
+    qint64 Execute(const QString &sql, const QVariantList &params = {}) override;
+    QList<qint64> ExecuteBatch(const QList<SqlStatement> &statements) override;
+    bool TransactionBegin(const TableInfo &table) override;
+    void Commit() override;
+    void RollBack() override;
+
+private:
+    using ResultCheck = bool (QCborValue::*)() const;
+    // Sends the request and answers the result, which must pass the check.
+    QCborValue call(const RemoteRequest &request, ResultCheck check);
+    QIODevice &connection();
+    QCborValue exchange(const QByteArray &frame);
+    void dropConnection();
+
+    Connector m_connector;
+    std::unique_ptr<QIODevice> m_device;
+    QByteArray m_received;
+    bool m_inTransaction = false;
+};
+
+// The local socket of a server on this computer.
+RemoteClient::Connector LocalConnector(const QString &serverName);
+// TLS to a server on the network, admitted by the access key.
+RemoteClient::Connector NetworkConnector(const QString &host, quint16 port, const QByteArray &key);
+// Whether the connection is still open as far as this side knows.
+bool IsConnected(const QIODevice &device);

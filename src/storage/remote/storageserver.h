@@ -1,0 +1,33 @@
+#pragma once
+// The server of a server computer: its database opened in this process and served, on a thread
+// of its own, to the window of this computer over a local socket that only this user can open
+// and to network computers over TLS admitted by the access key.
+#include <QString>
+#include <QThread>
+
+class ServerListeners;
+
+class StorageServer {
+public:
+    struct Settings {
+        QString databaseFile;
+        QString localName; // of the local socket
+        quint16 port = 0;  // of the network listener
+        QByteArray key;    // the access key of network computers
+    };
+
+    // Opens the database (creating missing tables and columns) and starts listening; throws
+    // StorageError when either fails, or when a server already answers on the local socket.
+    explicit StorageServer(const Settings &settings);
+    // Closes every connection, rolling back a transaction left open, then the database.
+    ~StorageServer();
+
+    StorageServer(const StorageServer &) = delete;
+    StorageServer &operator=(const StorageServer &) = delete;
+
+private:
+    void stop();
+
+    QThread m_thread;
+    ServerListeners *m_listeners; // lives on m_thread
+};
