@@ -198,6 +198,28 @@ private slots:
         QCOMPARE(w->cell("DontPass", id), QString("0"));
     }
 
+    void practicallyHealthyDeletesListedDiagnosesOnSave()
+    {
+        auto w = window();
+        w->click("btnAddPatient");
+        fillValidStudent(*w);
+        w->click("btnSave");
+        const qint64 id = w->lastId();
+        for (qint64 dest : {1, 2}) {
+            TSQLPersonDiagnoses diagnosis;
+            w->db().ManyAdd(diagnosis, id, dest, true);
+        }
+        w->find<StudentGrid>("dgPatients")->SelectId(id);
+        w->click("btnEditPatient");
+        w->frm->Pages()->setCurrentIndex(5); // the diagnosis page lists the two rows
+        auto *healthy = w->find<QCheckBox>("cbDiagnose");
+        QVERIFY(!healthy->isChecked());
+        healthy->setChecked(true);
+        w->click("btnSave");
+        QCOMPARE(w->db().ExecuteList("SELECT count(*) FROM PersonDiagnoses WHERE Source = ?", {id}).Get(1, 0),
+                 QString("0"));
+    }
+
     void refusedSaveWritesNothing()
     {
         auto w = window();
