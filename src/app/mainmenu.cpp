@@ -11,25 +11,25 @@ namespace {
 
 enum Flag : unsigned { None = 0, Separator = 1, Hidden = 2, Disabled = 4, Checkable = 8 };
 
-struct ItemSpec {
+struct ItemEntry {
     const char *name;
     const char *caption;
     unsigned flags = None;
     int tag = 0;
 };
 
-struct MenuSpec {
+struct MenuEntry {
     const char *name;
     const char *caption;
     unsigned flags;
-    QList<ItemSpec> items;
+    QList<ItemEntry> items;
 };
 
-const ItemSpec Sep{"", "", Separator};
+const ItemEntry Sep{"", "", Separator};
 
-const QList<MenuSpec> &menuTable()
+const QList<MenuEntry> &menuTable()
 {
-    static const QList<MenuSpec> menus{
+    static const QList<MenuEntry> menus{
         {"mnuPatient", "Пациент", None,
          {{"miAdd", "Добавить"}, {"miEdit", "Изменить"}, {"miDelete", "Удалить"}}},
         {"mnuReports", "Отчеты МО", None,
@@ -78,32 +78,32 @@ QIcon tagSwatch(int tag)
     return QIcon(swatch);
 }
 
-void addItem(QMenu *menu, const ItemSpec &spec)
+void addItem(QMenu *menu, const ItemEntry &entry)
 {
-    if (spec.flags & Separator) {
+    if (entry.flags & Separator) {
         menu->addSeparator();
         return;
     }
-    QAction *action = menu->addAction(QString::fromUtf8(spec.caption));
-    action->setObjectName(QString::fromLatin1(spec.name));
-    action->setCheckable(spec.flags & Checkable);
-    action->setVisible(!(spec.flags & Hidden));
-    action->setEnabled(!(spec.flags & Disabled));
-    action->setData(spec.tag);
-    if (spec.tag != 0)
-        action->setIcon(tagSwatch(spec.tag));
+    QAction *action = menu->addAction(QString::fromUtf8(entry.caption));
+    action->setObjectName(QString::fromLatin1(entry.name));
+    action->setCheckable(entry.flags & Checkable);
+    action->setVisible(!(entry.flags & Hidden));
+    action->setEnabled(!(entry.flags & Disabled));
+    action->setData(entry.tag);
+    if (entry.tag != 0)
+        action->setIcon(tagSwatch(entry.tag));
 }
 
 } // namespace
 
 void BuildMainMenu(QMenuBar *bar, QWidget *owner)
 {
-    for (const MenuSpec &spec : menuTable()) {
-        auto *menu = new QMenu(QString::fromUtf8(spec.caption), owner);
-        menu->setObjectName(QString::fromLatin1(spec.name));
-        menu->menuAction()->setObjectName(QString::fromLatin1(spec.name) + QStringLiteral("Action"));
-        menu->setEnabled(!(spec.flags & Disabled));
-        for (const ItemSpec &item : spec.items)
+    for (const MenuEntry &entry : menuTable()) {
+        auto *menu = new QMenu(QString::fromUtf8(entry.caption), owner);
+        menu->setObjectName(QString::fromLatin1(entry.name));
+        menu->menuAction()->setObjectName(QString::fromLatin1(entry.name) + QStringLiteral("Action"));
+        menu->setEnabled(!(entry.flags & Disabled));
+        for (const ItemEntry &item : entry.items)
             addItem(menu, item);
         bar->addMenu(menu);
     }
