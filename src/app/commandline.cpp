@@ -77,6 +77,12 @@ struct PrintedNotices {
     }
 };
 
+// Progress of long work as lines "done/total".
+void printProgress(int done, int total)
+{
+    out() << done << '/' << total << Qt::endl;
+}
+
 // The start-up of the window without one: folders, config.xml, the database, the content check.
 void startUp(Installation &installation, const QString &folder)
 {
@@ -97,7 +103,7 @@ int info(Installation &installation, const QCommandLineParser &)
 int exportList(Installation &installation, const QCommandLineParser &parser)
 {
     const ExportResult result = ExportStudentList(installation.Client(),
-                                                  installation.Paths().Folder(TPathDir::pdExport), false);
+                                                  installation.Paths().Folder(TPathDir::pdExport), false, printProgress);
     out() << QString(result.notice).replace(QStringLiteral("\r\n"), QStringLiteral(" ")) << Qt::endl;
     if (result.path.isEmpty())
         throw ReportedFailure();
@@ -131,8 +137,7 @@ int merge(Installation &installation, const QCommandLineParser &parser)
                                        asked = true;
                                        return parser.isSet(YesOption);
                                    },
-                                   notices.notify(),
-                                   [](int done, int total) { out() << done << '/' << total << Qt::endl; }};
+                                   notices.notify(), printProgress};
     const bool merged = MergeDatabases(installation.LocalDatabaseAccess(),
                                        {paths.Folder(TPathDir::pdImport), paths.Folder(TPathDir::pdBackUp),
                                         paths.ProgramFolder()},

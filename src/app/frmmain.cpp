@@ -23,6 +23,7 @@
 #include "ui_frmmain.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QPushButton>
 #include <QShortcut>
 
@@ -276,7 +277,8 @@ void TfrmMain::btnSaveClick()
 
 void TfrmMain::miInstructionClick()
 {
-    ShellOpen(m_installation.Paths().ProgramFolder() + QStringLiteral("Быстрый старт.doc"));
+    const QString guide = QStringLiteral("Быстрый старт.doc");
+    ShellOpen(QDir(FolderHolding(m_installation.Paths().ProgramFolder(), guide)).filePath(guide));
 }
 
 void TfrmMain::miAboutClick()

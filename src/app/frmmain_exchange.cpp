@@ -1,6 +1,7 @@
 // The Excel list, the unload and the merge of the main window.
 #include "app/frmmain.h"
 #include "app/notifications.h"
+#include "app/progress.h"
 #include "exchange/excellist.h"
 #include "exchange/merge.h"
 #include "exchange/unload.h"
@@ -20,8 +21,9 @@ QString TfrmMain::currentMOName() const
 void TfrmMain::N1Click()
 {
     guarded([&] {
+        WindowProgress progress(this, QStringLiteral("Выгрузка списка студентов…"));
         const ExportResult result = ExportStudentList(client(), m_installation.Paths().Folder(TPathDir::pdExport),
-                                                      action("miMergeDate")->isChecked());
+                                                      action("miMergeDate")->isChecked(), progress.Callback());
         const int kind = result.kind == ExportNoticeKind::Error ? NotificationKind::Error : NotificationKind::Information;
         ShowNotification(result.notice, kind, 2000, result.openWorkbook);
     });
@@ -45,9 +47,10 @@ void TfrmMain::N2Click()
         const ProgramPaths &paths = m_installation.Paths();
         const MergeFolders folders{paths.Folder(TPathDir::pdImport), paths.Folder(TPathDir::pdBackUp),
                                    paths.ProgramFolder()};
+        WindowProgress progress(this, QStringLiteral("Объединение баз…"));
         const MergeCallbacks callbacks{
             [this](const QString &caption, const QString &text) { return m_dialogs.AskYesNo(this, caption, text); },
-            exchangeNotify(), {}};
+            exchangeNotify(), progress.Callback()};
         if (!MergeDatabases(m_installation.LocalDatabaseAccess(), folders, callbacks))
             return;
         ShowPage(piList, true);

@@ -3,6 +3,7 @@
 #include "common/files.h"
 #include "common/numbers.h"
 #include "common/text.h"
+#include "storage/installationdata.h"
 #include "storage/options.h"
 #include "storage/seeding.h"
 
@@ -28,7 +29,8 @@ QString displayed(const QString &stored)
 
 void Installation::InitializePaths(const QString &overrideFolder)
 {
-    m_seedFolder = QDir::currentPath();
+    // Seed files come from the current folder; an installed program brings its own.
+    m_seedFolder = FolderHolding(QDir::currentPath(), QStringLiteral("MO.csv"));
     m_paths.InitializePaths(ProgramPaths::ChooseProgramFolder(overrideFolder),
                             {TPathDir::pdData, TPathDir::pdImport, TPathDir::pdExport, TPathDir::pdBackUp});
 }

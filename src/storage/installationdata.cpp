@@ -1,11 +1,26 @@
 #include "storage/installationdata.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
+
+QString InstalledDataFolder()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../share/zoriva"));
+}
+
+QString FolderHolding(const QString &folder, const QString &fileName)
+{
+    if (QFileInfo::exists(QDir(folder).filePath(fileName)))
+        return folder;
+    const QString installed = InstalledDataFolder();
+    return QFileInfo::exists(QDir(installed).filePath(fileName)) ? QDir::cleanPath(installed) : folder;
+}
 
 QStringList ReadInstallationList(const QString &programFolder, const QString &fileName)
 {
-    QFile file(QDir(programFolder).filePath(fileName));
+    QFile file(QDir(FolderHolding(programFolder, fileName)).filePath(fileName));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
     QStringList lines;

@@ -4,7 +4,15 @@
 #include <QHash>
 #include <QStringList>
 
-// Non-empty trimmed lines of a UTF-8 text file in the program folder; empty when it is missing.
+// The data folder of an installed program (share/zoriva beside bin/), where the seed files and
+// the lists are kept when the program folder has none of its own.
+QString InstalledDataFolder();
+
+// The folder holding the file: the given folder when it has it, else the installed data folder.
+QString FolderHolding(const QString &folder, const QString &fileName);
+
+// Non-empty trimmed lines of a UTF-8 text file in the program folder (or the installed data
+// folder); empty when it is missing.
 QStringList ReadInstallationList(const QString &programFolder, const QString &fileName);
 
 QStringList Institutions(const QString &programFolder);

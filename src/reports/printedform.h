@@ -1,0 +1,31 @@
+#pragma once
+// A statistical form as the menu and the command line print it: its template and how one
+// preparation gets its datasets and named cells.
+#include "reports/reportdata.h"
+#include "storage/records.h"
+
+#include <QHash>
+#include <QString>
+#include <functional>
+
+class StorageClient;
+
+// What a form's preparation may read: the database, the chosen МО and the installation's lists.
+struct FormContext {
+    StorageClient &client;
+    TSQLMO mo;                    // the chosen МО (ID 0 when none)
+    QString programFolder;        // for the installation lists (hospitals, region names)
+    int studentListRows = 0;      // rows of the student list the window shows
+};
+
+struct FormPreparation {
+    ReportDatasets datasets;
+    QHash<QString, QString> cells; // named cells the template fills directly
+};
+
+struct PrintedForm {
+    QString name;             // the command line's name: "pril4", "stud", …
+    QString menuItem;         // objectName of the menu item that prints it
+    QString templateResource; // ":/…/x.html"
+    std::function<FormPreparation(FormContext &)> prepare;
+};
