@@ -1,3 +1,4 @@
+#include "storage/localclient.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -50,6 +51,55 @@ private slots:
         const Run run = zoriva({"--dir", folder, "info"});
         QCOMPARE(run.exitCode, 1);
         QVERIFY(!run.err.trimmed().isEmpty());
+    }
+
+    void reportNeedsStudents()
+    {
+        const QString folder = m_dir.filePath("report");
+        const Run empty = zoriva({"--dir", folder, "report", "card", "--out", folder + "/card.txt"});
+        QCOMPARE(empty.exitCode, 1);
+        QVERIFY2(empty.err.contains("Добавьте подростков"), qPrintable(empty.err));
+        QCOMPARE(zoriva({"--dir", folder, "report", "nosuch", "--out", folder + "/x.pdf"}).exitCode, 2);
+    }
+
+    void reportWritesTheCardOfAStudent()
+    {
+        const QString folder = m_dir.filePath("card");
+        QCOMPARE(zoriva({"--dir", folder, "info"}).exitCode, 0);
+        {
+            LocalClient client(folder + "/zoriva.db3");
+            TSQLPatients student;
+            student.Fam = "ИВАНОВА";
+            student.Sex = "Ж";
+            client.Add(student);
+        }
+        const Run card = zoriva({"--dir", folder, "report", "card", "--out", folder + "/card.txt"});
+        QCOMPARE(card.exitCode, 0);
+        QVERIFY(testsupport::readFile(folder + "/card.txt").contains(QString("ИВАНОВА").toUtf8()));
+        QCOMPARE(zoriva({"--dir", folder, "report", "anketa", "--student", "99", "--out", folder + "/a.pdf"}).exitCode, 1);
+        QCOMPARE(zoriva({"--dir", folder, "report", "anketa", "--out", folder + "/a.pdf"}).exitCode, 0);
+        QVERIFY(testsupport::readFile(folder + "/a.pdf").startsWith("%PDF"));
+    }
+
+    void exchangeCommands()
+    {
+        const QString folder = m_dir.filePath("exchange");
+        const Run empty = zoriva({"--dir", folder, "export-list"});
+        QCOMPARE(empty.exitCode, 1); // nothing to export
+        {
+            LocalClient client(folder + "/zoriva.db3");
+            TSQLPatients student;
+            student.Fam = "ПЕТРОВ";
+            client.Add(student);
+        }
+        QCOMPARE(zoriva({"--dir", folder, "export-list", "--out", folder + "/list.xlsx"}).exitCode, 0);
+        QVERIFY(testsupport::readFile(folder + "/list.xlsx").startsWith("PK"));
+        const Run ask = zoriva({"--dir", folder, "merge"});
+        QCOMPARE(ask.exitCode, 2); // the question needs --yes
+        QVERIFY(!QFile::exists(folder + "/log.txt"));
+        const Run merge = zoriva({"--dir", folder, "merge", "--yes"});
+        QCOMPARE(merge.exitCode, 0);
+        QVERIFY(merge.out.contains("Файлов для объединения не найдено"));
     }
 
     void unknownCommandIsBadUsage()
