@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -200,6 +201,21 @@ private slots:
         w.find<QPushButton>("btnSave")->click();
         QVERIFY(testsupport::readFile(folder + "/config.xml").contains("<ConnectionString>server-1</ConnectionString>"));
         QCOMPARE(w.frm->Pages()->currentIndex(), 1);
+    }
+
+    void centreInstallationShowsItsMenus()
+    {
+        Window shipped(m_dir.filePath("shipped"));
+        QVERIFY(!shipped.find<QMenu>("mnuCOD")->isEnabled());
+        QVERIFY(!shipped.find<QAction>("miPril4")->isVisible());
+
+        const QString folder = m_dir.filePath("centre");
+        QDir().mkpath(folder);
+        testsupport::writeFile(folder + "/installation.txt", "# ЦОД\ncentre=1\n");
+        Window centre(folder);
+        QVERIFY(centre.find<QMenu>("mnuCOD")->isEnabled());
+        for (const char *item : {"miPril2", "miPril3", "miPril4", "miPril5"})
+            QVERIFY(centre.find<QAction>(item)->isVisible() && centre.find<QAction>(item)->isEnabled());
     }
 
     void notificationOfEachKind()

@@ -24,6 +24,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
 
@@ -146,6 +147,8 @@ void TfrmMain::FormCreate(const QString &programFolder)
             const QString folder = m_installation.Paths().ProgramFolder();
             findChild<PersonalPage *>()->setInstitutions(Institutions(folder));
             m_generalPage->SetHospitals(ContractedHospitals(folder));
+            if (IsCentreInstallation(folder))
+                showCentreMenus();
         },
         [&] { m_installation.LoadConfig(); },
         [&] { m_installation.OpenConnection(); },
@@ -178,6 +181,15 @@ void TfrmMain::FormCreate(const QString &programFolder)
         }
     }
     m_startedUp = true;
+}
+
+void TfrmMain::showCentreMenus()
+{
+    findChild<QMenu *>(QStringLiteral("mnuCOD"))->setEnabled(true);
+    for (const char *name : {"miPril3", "miPril4", "miPril5", "miPril2"}) {
+        action(name)->setVisible(true);
+        action(name)->setEnabled(true);
+    }
 }
 
 void TfrmMain::guarded(const std::function<void()> &work)

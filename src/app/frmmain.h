@@ -83,6 +83,8 @@ private:
     void FormCreate(const QString &programFolder);
     void createPages();
     void wireMenu();
+    // A data-processing centre's installation: the "ЦОД" menu and the four statutory forms.
+    void showCentreMenus();
     void onAction(const char *name, void (TfrmMain::*handler)());
     void onPageShown(int index);
     QAction *action(const char *name) const;

@@ -44,13 +44,28 @@ QStringList ContractedHospitals(const QString &programFolder)
     return ReadInstallationList(programFolder, QStringLiteral("hospitals.txt"));
 }
 
+namespace {
+
+// Lines "key=value" of an installation file.
+QHash<QString, QString> settingsFile(const QString &programFolder, const QString &fileName)
+{
+    QHash<QString, QString> values;
+    for (const QString &line : ReadInstallationList(programFolder, fileName)) {
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals > 0 && !line.startsWith(QLatin1Char('#')))
+            values.insert(line.left(equals).trimmed(), line.mid(equals + 1).trimmed());
+    }
+    return values;
+}
+
+} // namespace
+
 QHash<QString, QString> RegionNames(const QString &programFolder)
 {
-    QHash<QString, QString> names;
-    for (const QString &line : ReadInstallationList(programFolder, QStringLiteral("region.txt"))) {
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (equals > 0)
-            names.insert(line.left(equals).trimmed(), line.mid(equals + 1).trimmed());
-    }
-    return names;
+    return settingsFile(programFolder, QStringLiteral("region.txt"));
+}
+
+bool IsCentreInstallation(const QString &programFolder)
+{
+    return settingsFile(programFolder, QStringLiteral("installation.txt")).value(QStringLiteral("centre")) == QLatin1String("1");
 }

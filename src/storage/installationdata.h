@@ -19,3 +19,7 @@ QStringList Institutions(const QString &programFolder);
 QStringList ContractedHospitals(const QString &programFolder);
 // "genitive", "prepositional", "dative" → the region's name in that case.
 QHash<QString, QString> RegionNames(const QString &programFolder);
+
+// Whether the installation is a data-processing centre's ("centre=1" in installation.txt): it
+// then merges the МО databases and prints the regional forms. Off when the file or line is absent.
+bool IsCentreInstallation(const QString &programFolder);
