@@ -1,0 +1,277 @@
+#include "reports/resultsforms.h"
+
+#include "reports/countergroups.h"
+#include "reports/diseasetable.h"
+#include "storage/installationdata.h"
+
+#include <QHash>
+#include <QPair>
+
+namespace {
+
+using Provide = void (*)(const CounterContext &ctx, const QString &name, QVariant &value);
+
+// The datasets of one preparation share the cache, so that form 2, which prints values of two
+// datasets and the disease table, asks the database for each count once.
+ReportDataset dataset(const QString &name, const FormContext &form, const std::shared_ptr<CounterCache> &cache,
+                      Provide provide)
+{
+    return {name, [form, cache, provide](const QString &variable, int, QVariant &value) {
+                provide(CounterContext{form.client, form.mo, form.studentListRows, *cache}, variable, value);
+            }};
+}
+
+// A variable and the SQL that counts it: a WHERE over Patients, or a complete select statement
+// whose rows are counted.
+struct Count {
+    const char *key;
+    QString sql;
+};
+
+void setPatientCounts(const CounterContext &ctx, const QString &name, QVariant &value, const QList<Count> &counts)
+{
+    for (const Count &count : counts)
+        SetPatientCount(ctx, name, value, QLatin1String(count.key), count.sql);
+}
+
+void setRowCounts(const CounterContext &ctx, const QString &name, QVariant &value, const QList<Count> &counts)
+{
+    for (const Count &count : counts)
+        if (KeyMatches(name, QLatin1String(count.key)))
+            value = CountRows(ctx, count.sql);
+}
+
+void setDiagnosisCounts(const CounterContext &ctx, const QString &name, QVariant &value, const QList<Count> &counts)
+{
+    for (const Count &count : counts)
+        SetDiagnosisCount(ctx, name, value, QLatin1String(count.key), count.sql);
+}
+
+// Students of one sex with at least one diagnosis meeting the condition (none: any diagnosis).
+QString studentsWithDiagnoses(const QString &sex, const QString &condition = {})
+{
+    return QStringLiteral("select pds.ID from Patients p inner join PersonDiagnoses pds on p.ID = pds.Source "
+                          "where p.Sex = \"%1\"%2 group by pds.Source")
+        .arg(sex, condition.isEmpty() ? QString() : QStringLiteral(" and ") + condition);
+}
+
+// Diagnoses of young men meeting the condition.
+QString youngMensDiagnoses(const QString &condition)
+{
+    return QStringLiteral("select pds.Dest from Patients p inner join PersonDiagnoses pds on p.ID = pds.Source "
+                          "where %1 and p.Sex = \"М\"")
+        .arg(condition);
+}
+
+const QString Male = QStringLiteral("М");
+const QString Female = QStringLiteral("Ж");
+
+// Diagnoses of a chronic disease, and of them those taken under dispensary observation for the
+// first time; `table` qualifies the columns in a join.
+QString chronic(const QString &table = {})
+{
+    return table + QStringLiteral(R"(Harakter <> "функциональные отклонения")");
+}
+
+QString chronicTakenFirst(const QString &table = {})
+{
+    return chronic(table) + QStringLiteral(" and ") + table + QStringLiteral(R"(DispUch = "взят впервые")");
+}
+
+// The general data hold no plan for the first year: its students are not examined.
+const QStringList PlannedCourses{QStringLiteral("PlanStudII"), QStringLiteral("PlanStudIII"),
+                                 QStringLiteral("PlanStudIV"), QStringLiteral("PlanStudV")};
+
+int plannedStudents(const CounterContext &ctx)
+{
+    int sum = 0;
+    for (const QString &course : PlannedCourses)
+        sum += IntegerOf(StatisticValue(ctx, course));
+    return sum;
+}
+
+void providePril4(const CounterContext &ctx, const QString &name, QVariant &value)
+{
+    // An unset date is stored as the empty text.
+    static const QList<Count> patients{
+        {"PAll", QStringLiteral("not DontPass")},
+        {"PAkGen", QStringLiteral("DateAkGen <> ''")},
+        {"PUrolog", QStringLiteral("DateUrolog <> ''")},
+    };
+    static const QList<Count> students{
+        {"CountAllDSM", studentsWithDiagnoses(Male)},
+        {"CountAllDSW", studentsWithDiagnoses(Female)},
+        {"CountNewDSM", studentsWithDiagnoses(Male, QStringLiteral("pds.DisNew = 1"))},
+        {"CountNewDSW", studentsWithDiagnoses(Female, QStringLiteral("pds.DisNew = 1"))},
+    };
+    // The examination record keeps no date of an endocrinologist's examination or of an ultrasound
+    // of the reproductive organs.
+    static const char *const unrecorded[]{"PDetEndok", "PDetEndokM", "PRepSper", "PRepSperM"};
+
+    SetMOInfo(ctx, name, value);
+    if (KeyMatches(name, QStringLiteral("PlanStudAll")))
+        value = plannedStudents(ctx);
+    setPatientCounts(ctx, name, value, patients);
+    SetDopObslValues(ctx, name, value);
+    for (const char *key : unrecorded)
+        SetValueIf(name, value, QLatin1String(key), 0);
+    SetRekomendValues(ctx, name, value);
+    SetDiagnosisRows(ctx, name, value, QStringLiteral("CountAllDS"));
+    SetDiagnosisRows(ctx, name, value, QStringLiteral("CountNewDS"), QStringLiteral("DisNew = 1"));
+    setRowCounts(ctx, name, value, students);
+    SetGrZdorValues(ctx, name, value);
+}
+
+void providePril5(const CounterContext &ctx, const QString &name, QVariant &value)
+{
+    static const QList<Count> shares{
+        {"RekomendVTP", QStringLiteral(R"(VTPom = "рекомендована")")},
+        {"RekomendVTPM", QStringLiteral(R"(VTPom = "рекомендована" and Sex = "М")")},
+        {"InvBeforeBorn", QStringLiteral(R"(Inv = "с рождения")")},
+        {"InvBeforePriob", QStringLiteral(R"(Inv = "приобретенная")")},
+        {"InvNew", QStringLiteral(R"(Inv = "впервые")")},
+        {"InvAll", QStringLiteral(R"(Inv <> "нет")")},
+    };
+    static const QList<Count> diagnoses{{"DispOsmA", chronic()}, {"DispOsmVz", chronicTakenFirst()}};
+    static const QList<Count> youngMen{
+        {"DispOsmAM", youngMensDiagnoses(chronic(QStringLiteral("pds.")))},
+        {"DispOsmVzM", youngMensDiagnoses(chronicTakenFirst(QStringLiteral("pds.")))},
+    };
+
+    SetMOInfo(ctx, name, value);
+    SetDopObslValues(ctx, name, value);
+    SetRekomendValues(ctx, name, value);
+    SetLechMeropValues(ctx, name, value);
+    for (const Count &share : shares)
+        SetListShare(ctx, name, value, share.sql, QLatin1String(share.key));
+    SetGrZdorValues(ctx, name, value);
+    setDiagnosisCounts(ctx, name, value, diagnoses);
+    setRowCounts(ctx, name, value, youngMen);
+}
+
+QString notPassedFor(const QString &reason)
+{
+    return QStringLiteral(R"(DontPass and RtF = "%1")").arg(reason);
+}
+
+QString notPassedForNoneOf(const QStringList &reasons)
+{
+    QStringList comparisons;
+    for (const QString &reason : reasons)
+        comparisons << QStringLiteral(R"(RtF = "%1")").arg(reason);
+    return QStringLiteral("DontPass and not (") + comparisons.join(QStringLiteral(" or ")) + QLatin1Char(')');
+}
+
+const QString NoShow = QStringLiteral("НЕ ЯВКА");
+const QString Refusal = QStringLiteral("ОФИЦИАЛЬНЫЙ ОТКАЗ ОТ ДИСПАНСЕРИЗАЦИИ");
+const QString Moved = QStringLiteral("СМЕНА МЕСТА ЖИТЕЛЬСТВА");
+const QString CareProblems = QStringLiteral("ПРОБЛЕМЫ ОРГАНИЗАЦИИ МЕДИЦИНСКОЙ ПОМОЩИ");
+
+// The Statistic row numbers of the age-band table's columns.
+const QList<int> &ageBandColumns()
+{
+    static const QList<int> columns = [] {
+        QList<int> all{1};
+        for (int n = 7; n <= 20; ++n)
+            all << n;
+        return all;
+    }();
+    return columns;
+}
+
+// Health groups and the Statistic row number of each.
+const QList<QPair<QString, int>> HealthGroupRows{
+    {QStringLiteral("I"), 2}, {QStringLiteral("II"), 3}, {QStringLiteral("III"), 4},
+    {QStringLiteral("IV"), 5}, {QStringLiteral("V"), 6},
+};
+
+void providePril2(const CounterContext &ctx, const QString &name, QVariant &value)
+{
+    // The reasons for unfinished treatment are counted on RtF, the reason the examination was
+    // missed, as the NPUD ones are: the first three equal their twins, and NPLOM_POMP, which is no
+    // reason for missing the examination, stays 0.
+    static const QList<Count> notPassed{
+        {"NPUD_NY", notPassedFor(NoShow)},
+        {"NPUD_OO", notPassedFor(Refusal)},
+        {"NPUD_SJ", notPassedFor(Moved)},
+        {"NPUD_OTHER", notPassedForNoneOf({NoShow, Refusal, Moved})},
+        {"NPLOM_NY", notPassedFor(NoShow)},
+        {"NPLOM_OO", notPassedFor(Refusal)},
+        {"NPLOM_SJ", notPassedFor(Moved)},
+        {"NPLOM_POMP", notPassedFor(CareProblems)},
+        {"NPLOM_OTHER", notPassedForNoneOf({NoShow, Refusal, Moved, CareProblems})},
+    };
+
+    for (int n : ageBandColumns())
+        SetNumberedAgeBands(ctx, name, value, n);
+    SetAgeBands(ctx, name, value, QStringLiteral("P"), {}, 1);
+    for (const auto &[group, n] : HealthGroupRows)
+        SetAgeBands(ctx, name, value, QStringLiteral("GrZdor"), group, n);
+    SetValueIf(name, value, QStringLiteral("A14OP"), SumStatistic(ctx, QStringLiteral("A14OP")));
+    setPatientCounts(ctx, name, value, notPassed);
+}
+
+// The titles name the region in the genitive (forms 4 and 5) or after "по" (form 2).
+QHash<QString, QString> regionCells(const FormContext &form)
+{
+    const QHash<QString, QString> names = RegionNames(form.programFolder);
+    return {{QStringLiteral("RegionGenitive"), names.value(QStringLiteral("genitive"))},
+            {QStringLiteral("RegionDative"), names.value(QStringLiteral("dative"))}};
+}
+
+void addDiseaseTable(QHash<QString, QString> &cells, const FormContext &form, CounterCache &cache)
+{
+    const DiseaseCells counts =
+        FillDiseaseTable(CounterContext{form.client, form.mo, form.studentListRows, cache}, false);
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        cells.insert(it.key(), QString::number(it.value()));
+}
+
+FormPreparation preparePril4(FormContext &form)
+{
+    const auto cache = std::make_shared<CounterCache>();
+    return {{udsPril4GetValue(form, cache)}, regionCells(form)};
+}
+
+FormPreparation preparePril5(FormContext &form)
+{
+    const auto cache = std::make_shared<CounterCache>();
+    FormPreparation preparation{{udsPril5GetValue(form, cache)}, regionCells(form)};
+    addDiseaseTable(preparation.cells, form, *cache);
+    return preparation;
+}
+
+FormPreparation preparePril2(FormContext &form)
+{
+    const auto cache = std::make_shared<CounterCache>();
+    FormPreparation preparation{{udsPril2GetValue(form, cache), udsPril5GetValue(form, cache)}, regionCells(form)};
+    addDiseaseTable(preparation.cells, form, *cache);
+    return preparation;
+}
+
+} // namespace
+
+ReportDataset udsPril4GetValue(const FormContext &form, const std::shared_ptr<CounterCache> &cache)
+{
+    return dataset(QStringLiteral("Pril4"), form, cache, providePril4);
+}
+
+ReportDataset udsPril5GetValue(const FormContext &form, const std::shared_ptr<CounterCache> &cache)
+{
+    return dataset(QStringLiteral("Pril5"), form, cache, providePril5);
+}
+
+ReportDataset udsPril2GetValue(const FormContext &form, const std::shared_ptr<CounterCache> &cache)
+{
+    return dataset(QStringLiteral("Pril2"), form, cache, providePril2);
+}
+
+const QList<PrintedForm> &ResultsForms()
+{
+    static const QList<PrintedForm> forms{
+        {QStringLiteral("pril4"), QStringLiteral("miPril4"), QStringLiteral(":/forms/pril4.html"), preparePril4},
+        {QStringLiteral("pril5"), QStringLiteral("miPril5"), QStringLiteral(":/forms/pril5.html"), preparePril5},
+        {QStringLiteral("pril2"), QStringLiteral("miPril2"), QStringLiteral(":/forms/pril2.html"), preparePril2},
+    };
+    return forms;
+}

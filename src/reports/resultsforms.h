@@ -1,0 +1,25 @@
+#pragma once
+// The three statutory forms on the results of the examination: form 4 "Сведения о диспансеризации
+// студентов", form 5 "Сведения о диспансеризации студентов в разрезе МКБ" and form 2, the report to
+// the federal ministry. Forms 5 and 2 also carry the disease-class table.
+#include "reports/counters.h"
+#include "reports/printedform.h"
+
+#include <memory>
+
+// Dataset "Pril4" of form 4.
+ReportDataset udsPril4GetValue(const FormContext &form, const std::shared_ptr<CounterCache> &cache);
+// Dataset "Pril5" of form 5; form 2 and the student forms print some of its values too.
+ReportDataset udsPril5GetValue(const FormContext &form, const std::shared_ptr<CounterCache> &cache);
+// Dataset "Pril2" of form 2.
+ReportDataset udsPril2GetValue(const FormContext &form, const std::shared_ptr<CounterCache> &cache);
+
+// Forms 4, 5 and 2 as the menu "Отчеты МО" and the command line print them.
+const QList<PrintedForm> &ResultsForms();
+
+// The templates are compiled into the GUI library; the call stays in the caller's code, which
+// links that library, so that the core linking alone never needs it.
+inline void RegisterResultsFormTemplates()
+{
+    Q_INIT_RESOURCE(forms_results);
+}
