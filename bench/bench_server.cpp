@@ -1,8 +1,8 @@
 // The storage server under load: 20 client processes, each sending 500 requests (list loads of
 // an МО's students and saves of new students, alternately) over TLS on loopback to one
 // `zoriva serve`. Prints requests per second and the 99th-percentile latency against a floor:
-// the same requests run one after another on the database file in this process. Fails when a
-// client fails or a saved student is missing afterwards.
+// one client's requests run one after another on a copy of the database file in this process.
+// Fails when a client fails or a saved student is missing afterwards.
 #include "storage/localclient.h"
 #include "storage/remote/accesskey.h"
 #include "storage/remote/remoteclient.h"
@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -81,6 +82,13 @@ Figures figures(QList<qint64> latencies, qint64 elapsedNs)
     return {latencies.size() * 1e9 / double(elapsedNs), latencies.value(p99)};
 }
 
+// Nanoseconds on the monotonic clock, which all processes of the machine share.
+qint64 monotonicNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 // One client process: prints its start and end on the monotonic clock, then every latency.
 int runClient(const QStringList &args)
 {
@@ -91,12 +99,10 @@ int runClient(const QStringList &args)
     RemoteClient client(NetworkConnector(QStringLiteral("127.0.0.1"), args.value(0).toUShort(),
                                          ParseAccessKey(QString::fromLatin1(keyFile.readAll()))));
     QList<qint64> latencies;
-    const qint64 start = QElapsedTimer().msecsSinceReference();
-    QElapsedTimer clock;
-    clock.start();
+    const qint64 start = monotonicNs();
     for (int r = 0; r < RequestsPerClient; ++r)
         latencies << runRequest(client, index, r);
-    out() << "window " << start << ' ' << clock.nsecsElapsed() << '\n';
+    out() << "window " << start << ' ' << monotonicNs() << '\n';
     for (qint64 latency : latencies)
         out() << latency << '\n';
     return 0;
@@ -159,8 +165,8 @@ QList<qint64> runClients(const QStringList &clientArgs, qint64 &elapsedNs)
             throw StorageError("a client failed: " + process->readAllStandardError().toStdString());
         const QList<QByteArray> lines = process->readAllStandardOutput().split('\n');
         const QList<QByteArray> window = lines.value(0).split(' ');
-        first = std::min(first, window.value(1).toLongLong() * 1000000);
-        last = std::max(last, window.value(1).toLongLong() * 1000000 + window.value(2).toLongLong());
+        first = std::min(first, window.value(1).toLongLong());
+        last = std::max(last, window.value(2).toLongLong());
         for (const QByteArray &line : lines.mid(1))
             if (!line.isEmpty())
                 latencies << line.toLongLong();
@@ -184,16 +190,15 @@ void checkSaves(StorageClient &client)
         throw StorageError("saves were stored more than once");
 }
 
-// The same requests one after another on a copy of the database in this process.
+// One client's requests one after another on a copy of the database in this process.
 Figures floorFigures(const QString &databaseFile)
 {
     LocalClient local(databaseFile);
     QList<qint64> latencies;
     QElapsedTimer clock;
     clock.start();
-    for (int c = 0; c < Clients; ++c)
-        for (int r = 0; r < RequestsPerClient; ++r)
-            latencies << runRequest(local, Clients + c, r);
+    for (int r = 0; r < RequestsPerClient; ++r)
+        latencies << runRequest(local, Clients, r);
     return figures(latencies, clock.nsecsElapsed());
 }
 
@@ -220,8 +225,12 @@ int runBenchmark()
     const QList<qint64> latencies = runClients({QString::number(port), keyFile}, elapsedNs);
     checkSaves(checker);
     out() << Clients << " clients x " << RequestsPerClient << " requests, every save present" << Qt::endl;
-    print("server over TLS", figures(latencies, elapsedNs));
-    print("floor, one process on the file", floorFigures(dir.filePath(QStringLiteral("floor.db3"))));
+    const Figures served = figures(latencies, elapsedNs);
+    const Figures floor = floorFigures(dir.filePath(QStringLiteral("floor.db3")));
+    print("server over TLS", served);
+    print("floor, the same requests in one process on the file", floor);
+    out() << "throughput ratio " << QString::number(served.requestsPerSecond / floor.requestsPerSecond, 'f', 2)
+          << Qt::endl;
     return 0;
 }
 

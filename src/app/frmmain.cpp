@@ -151,7 +151,10 @@ void TfrmMain::FormCreate(const QString &programFolder)
                 showCentreMenus();
         },
         [&] { m_installation.LoadConfig(); },
-        [&] { m_installation.OpenConnection(); },
+        [&] {
+            m_installation.OpenConnection();
+            m_connectionPage->ShowServerKey(m_installation.Storage().TakeNewServerKey());
+        },
         [&] { FillMOList(); },
         [&] { RestoreSelectedMO(); },
         [&] { CheckUpdates(false); },

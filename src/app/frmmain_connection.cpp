@@ -3,6 +3,7 @@
 #include "app/notifications.h"
 #include "platform/shell.h"
 #include "records/widgets/diagnosispage.h"
+#include "storage/remote/accesskey.h"
 #include "storage/widgets/connectionpage.h"
 
 #include <QTabWidget>
@@ -26,7 +27,12 @@ void TfrmMain::reopenConnection(int type)
     m_installation.CloseConnection();
     settings.type = type;
     settings.server = m_connectionPage->ServerName();
-    m_installation.OpenConnection();
+    if (type == 2 && !m_connectionPage->AccessKey().isEmpty()) {
+        StoreAccessKey(m_installation.Paths().ProgramFolder(), m_connectionPage->AccessKey());
+        m_connectionPage->ClearAccessKey();
+    }
+    m_installation.ReopenConnection();
+    m_connectionPage->ShowServerKey(m_installation.Storage().TakeNewServerKey());
     m_diagnosisPage->ConnectionReopened();
 }
 

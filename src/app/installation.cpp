@@ -93,12 +93,19 @@ QString Installation::BackupArchivePath() const
     return m_paths.Folder(TPathDir::pdBackUp) + date + QStringLiteral("_zoriva14.zip");
 }
 
+void Installation::ReopenConnection()
+{
+    m_storage.OpenConnection(m_settings, m_paths.DatabaseFile(), false);
+}
+
 void Installation::BackupDatabase()
 {
+    if (!m_storage.HasLocalDatabase())
+        return; // the server computer backs up its own database
     const QString archive = BackupArchivePath();
     m_storage.CloseConnection();
     ZipSingleFile(archive, m_paths.DatabaseFile());
-    m_storage.OpenConnection(m_settings, m_paths.DatabaseFile(), false);
+    m_storage.ReopenConnection();
 }
 
 bool Installation::UpdatePlan(const Notify &notify)
@@ -128,7 +135,7 @@ QStringList Installation::InfoLines() const
 LocalDatabase Installation::LocalDatabaseAccess()
 {
     return {m_paths.DatabaseFile(), m_settings.type, [this] { m_storage.CloseConnection(); },
-            [this] { m_storage.OpenConnection(m_settings, m_paths.DatabaseFile(), false); }};
+            [this] { m_storage.ReopenConnection(); }};
 }
 
 QString Installation::SelectedMOName() const

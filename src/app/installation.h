@@ -19,10 +19,14 @@ public:
     // Program folder chosen by ProgramPaths::ChooseProgramFolder from the --dir override.
     void InitializePaths(const QString &overrideFolder);
     void LoadConfig();
-    // Opens the database; a database file that did not exist yet is a first start and is seeded
-    // from the seed files of the current folder; dictionaries left empty by an earlier first start
-    // that stopped are seeded now.
+    // Opens the database at start-up; a database file that did not exist yet is a first start and
+    // is seeded from the seed files of the current folder; dictionaries left empty by an earlier
+    // first start that stopped are seeded now. (A network computer has no file: it seeds what the
+    // server lacks at every start.)
     void OpenConnection();
+    // Opens the connection of the current settings without seeding, as a change of connection
+    // type does; a network computer then asks its server only at the first request.
+    void ReopenConnection();
     // Compares the stored content version with this build's: an older database is backed up and
     // upgraded. A call from the menu (fromMenu) on an up-to-date database refreshes the plan only.
     void CheckUpdates(bool fromMenu, const Notify &notify);

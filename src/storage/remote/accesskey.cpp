@@ -2,6 +2,7 @@
 
 #include "storage/storageclient.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -13,7 +14,7 @@ constexpr int GroupDigits = 4;
 
 QString accessKeyFile(const QString &folder)
 {
-    return folder + QStringLiteral("/access.key");
+    return QDir(folder).filePath(QStringLiteral("access.key"));
 }
 
 // Written anew with the owner's permissions from the start, so the key is never readable by
@@ -32,7 +33,11 @@ QByteArray readKey(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw StorageError(QStringLiteral("Не удалось прочитать ключ доступа из файла %1").arg(path).toStdString());
-    return ParseAccessKey(QString::fromLatin1(file.readAll()));
+    try {
+        return ParseAccessKey(QString::fromLatin1(file.readAll()));
+    } catch (const StorageError &) {
+        throw StorageError(QStringLiteral("Файл ключа доступа %1 повреждён").arg(path).toStdString());
+    }
 }
 
 } // namespace
@@ -58,7 +63,7 @@ QByteArray ParseAccessKey(const QString &text)
 
 QString ServerKeyFile(const QString &folder)
 {
-    return folder + QStringLiteral("/server.key");
+    return QDir(folder).filePath(QStringLiteral("server.key"));
 }
 
 ServerKey ReadOrMakeServerKey(const QString &folder)

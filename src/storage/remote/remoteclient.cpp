@@ -5,6 +5,7 @@
 
 #include <QCborArray>
 #include <QLocalSocket>
+#include <QScopeGuard>
 #include <QSslPreSharedKeyAuthenticator>
 #include <QSslSocket>
 
@@ -57,16 +58,22 @@ bool RemoteClient::TransactionBegin(const TableInfo &table)
 
 void RemoteClient::Commit()
 {
-    if (!std::exchange(m_inTransaction, false))
-        return;
-    call({RemoteOperation::Commit, {}, {}, {}}, &QCborValue::isNull);
+    endTransaction(RemoteOperation::Commit);
 }
 
 void RemoteClient::RollBack()
 {
-    if (!std::exchange(m_inTransaction, false))
+    endTransaction(RemoteOperation::RollBack);
+}
+
+void RemoteClient::endTransaction(RemoteOperation operation)
+{
+    if (!m_inTransaction)
         return;
-    call({RemoteOperation::RollBack, {}, {}, {}}, &QCborValue::isNull);
+    // Still open while the request goes: a commit on a connection that broke meanwhile must fail,
+    // not reach a new connection where it would commit nothing.
+    const auto ended = qScopeGuard([this] { m_inTransaction = false; });
+    call({operation, {}, {}, {}}, &QCborValue::isNull);
 }
 
 QCborValue RemoteClient::call(const RemoteRequest &request, ResultCheck check)

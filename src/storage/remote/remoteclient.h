@@ -9,6 +9,7 @@
 #include <memory>
 
 struct RemoteRequest;
+enum class RemoteOperation;
 
 class RemoteClient : public StorageClient {
 public:
@@ -29,6 +30,7 @@ private:
     using ResultCheck = bool (QCborValue::*)() const;
     // Sends the request and answers the result, which must pass the check.
     QCborValue call(const RemoteRequest &request, ResultCheck check);
+    void endTransaction(RemoteOperation operation);
     QIODevice &connection();
     QCborValue exchange(const QByteArray &frame);
     void dropConnection();

@@ -1,0 +1,363 @@
+#include "storage/connection.h"
+#include "storage/remote/accesskey.h"
+#include "storage/remote/endpoints.h"
+#include "storage/remote/protocol.h"
+#include "storage/remote/remoteclient.h"
+#include "testsupport.h"
+
+#include <QCborArray>
+#include <QMutex>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTextStream>
+#include <QThread>
+
+// A real server process (`zoriva serve`) on loopback, reached by network clients over TLS and by
+// the server computer's own client over the local socket.
+namespace {
+
+const QString HoldTransaction = QStringLiteral("hold-transaction");
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return probe.serverPort();
+}
+
+// A runtime folder of our own, so that the local socket "zoriva" is the test server's alone.
+QString runtimeFolder(const QString &folder)
+{
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return folder;
+}
+
+TSQLPatients student(const QString &fam)
+{
+    TSQLPatients s;
+    s.Fam = fam;
+    s.Im = QStringLiteral("Иван");
+    return s;
+}
+
+qint64 countOf(StorageClient &client, const QString &fam)
+{
+    return client.ExecuteList(QStringLiteral("SELECT count(*) FROM Patients WHERE Fam = ?"), {fam}).GetInt(1, 0);
+}
+
+// Until the process has printed the text.
+bool printed(QProcess &process, const QByteArray &text)
+{
+    QByteArray output;
+    while (!output.contains(text))
+        if (!process.waitForReadyRead(20000))
+            return false;
+        else
+            output += process.readAllStandardOutput();
+    return true;
+}
+
+// Until the server closes the connection, failing when it answers or keeps it open instead.
+bool closedByServer(QIODevice &device)
+{
+    return !device.waitForReadyRead(10000) && !IsConnected(device);
+}
+
+// The child process of killedClientLeavesNoTrace: opens a transaction, writes in it and waits to
+// be killed. The key is read from the server's file, never passed on the command line.
+int holdTransaction(const QStringList &args)
+{
+    RemoteClient client(NetworkConnector(QStringLiteral("127.0.0.1"), args.value(0).toUShort(),
+                                         ParseAccessKey(QString::fromLatin1(testsupport::readFile(args.value(1))))));
+    if (!client.TransactionBegin(TSQLPatients::tableInfo()))
+        return 1;
+    TSQLPatients killed = student(QStringLiteral("Убитый"));
+    client.Add(killed);
+    QTextStream(stdout) << "ready" << Qt::endl;
+    QThread::sleep(600);
+    return 0;
+}
+
+} // namespace
+
+class TestRemote : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QProcess m_server;
+    quint16 m_port = 0;
+    QByteArray m_key;
+
+    QString localName() const { return m_dir.filePath(QStringLiteral("run/zoriva")); }
+    QString keyFile() const { return m_dir.filePath(QStringLiteral("server/server.key")); }
+    std::unique_ptr<RemoteClient> networkClient(const QByteArray &key) const
+    {
+        return std::make_unique<RemoteClient>(NetworkConnector(QStringLiteral("127.0.0.1"), m_port, key));
+    }
+    std::unique_ptr<RemoteClient> localClient() const
+    {
+        return std::make_unique<RemoteClient>(LocalConnector(localName()));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(QSslSocket::availableBackends().contains(QStringLiteral("openssl")));
+        m_port = freePort();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder(m_dir.filePath(QStringLiteral("run"))));
+        m_server.setProcessEnvironment(environment);
+        m_server.start(qEnvironmentVariable("ZORIVA_BIN"), {QStringLiteral("--dir"), m_dir.filePath(QStringLiteral("server")),
+                                                            QStringLiteral("serve"), QStringLiteral("--port"),
+                                                            QString::number(m_port)});
+        QVERIFY(printed(m_server, "Сервер запущен"));
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                                | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QCOMPARE(QFile::permissions(keyFile()) & others, QFileDevice::Permissions());
+        m_key = ParseAccessKey(QString::fromLatin1(testsupport::readFile(keyFile())));
+        QCOMPARE(m_key.size(), AccessKeyBytes);
+    }
+
+    void cleanupTestCase()
+    {
+        m_server.terminate();
+        QVERIFY(m_server.waitForFinished(10000));
+        QCOMPARE(m_server.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_server.exitCode(), 0);
+        QVERIFY(m_server.readAllStandardOutput().contains("Сервер остановлен"));
+        QVERIFY(!QFile::exists(localName()));
+    }
+
+    void concurrentClientsEveryRowArrives()
+    {
+        constexpr int PerClient = 100;
+        const QStringList names{QStringLiteral("Местный"), QStringLiteral("Сетевой-1"), QStringLiteral("Сетевой-2")};
+        std::vector<QList<qint64>> ids(names.size());
+        QStringList failures;
+        QMutex failuresLock;
+        std::vector<std::unique_ptr<QThread>> threads;
+        for (int c = 0; c < names.size(); ++c)
+            threads.emplace_back(QThread::create([&, c] {
+                try {
+                    std::unique_ptr<RemoteClient> client = c == 0 ? localClient() : networkClient(m_key);
+                    for (int i = 0; i < PerClient; ++i) {
+                        TSQLPatients s = student(names[c]);
+                        client->Add(s);
+                        ids[c] << s.ID;
+                    }
+                } catch (const std::exception &e) {
+                    const QMutexLocker locked(&failuresLock);
+                    failures << QString::fromUtf8(e.what());
+                }
+            }));
+        for (auto &thread : threads)
+            thread->start();
+        for (auto &thread : threads)
+            QVERIFY(thread->wait(60000));
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
+
+        QSet<qint64> distinct;
+        for (const QList<qint64> &clientIds : ids)
+            distinct.unite(QSet<qint64>(clientIds.begin(), clientIds.end()));
+        QCOMPARE(distinct.size(), names.size() * PerClient);
+        const auto reader = networkClient(m_key);
+        for (const QString &name : names)
+            QCOMPARE(countOf(*reader, name), PerClient);
+    }
+
+    // The second client's write waits for the first's transaction and is not part of it.
+    void transactionKeepsOthersOut()
+    {
+        const auto owner = networkClient(m_key);
+        QVERIFY(owner->TransactionBegin(TSQLPatients::tableInfo()));
+        TSQLPatients inside = student(QStringLiteral("Внутри"));
+        owner->Add(inside);
+
+        const auto other = localClient();
+        QVERIFY(!other->TransactionBegin(TSQLPatients::tableInfo()));
+        QString failure;
+        std::unique_ptr<QThread> waiting(QThread::create([&] {
+            try {
+                const auto client = localClient();
+                TSQLPatients outside = student(QStringLiteral("Снаружи"));
+                client->Add(outside);
+            } catch (const std::exception &e) {
+                failure = QString::fromUtf8(e.what());
+            }
+        }));
+        waiting->start();
+        QVERIFY(!waiting->wait(500)); // held while the transaction is open
+        owner->RollBack();
+        QVERIFY(waiting->wait(10000));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+        QCOMPARE(countOf(*other, QStringLiteral("Внутри")), 0);
+        QCOMPARE(countOf(*other, QStringLiteral("Снаружи")), 1);
+        QVERIFY(other->TransactionBegin(TSQLPatients::tableInfo()));
+        other->RollBack();
+    }
+
+    void killedClientLeavesNoTrace()
+    {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {HoldTransaction, QString::number(m_port), keyFile()});
+        QVERIFY(printed(child, "ready"));
+        child.kill();
+        QVERIFY(child.waitForFinished(10000));
+
+        // Held until the server has seen the connection go and rolled the transaction back.
+        const auto client = networkClient(m_key);
+        QCOMPARE(countOf(*client, QStringLiteral("Убитый")), 0);
+        QVERIFY(client->TransactionBegin(TSQLPatients::tableInfo()));
+        client->RollBack();
+    }
+
+    void wrongKeyIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("key");
+        QByteArray wrong(AccessKeyBytes, '\0');
+        QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(wrong.data()), AccessKeyBytes / 4);
+        QTest::newRow("wrong key") << wrong;
+        QTest::newRow("no key") << QByteArray();
+    }
+
+    void wrongKeyIsRefused()
+    {
+        QFETCH(QByteArray, key);
+        const auto intruder = networkClient(key);
+        TSQLPatients s = student(QStringLiteral("Чужой"));
+        try {
+            intruder->Add(s);
+            QFAIL("the server accepted the request");
+        } catch (const StorageError &e) {
+            QVERIFY2(QString::fromUtf8(e.what()).startsWith(QStringLiteral("Ошибка подключения")), e.what());
+        }
+        QCOMPARE(countOf(*networkClient(m_key), QStringLiteral("Чужой")), 0);
+    }
+
+    void garbageClosesOnlyThatConnection_data()
+    {
+        QTest::addColumn<QString>("listener");
+        QTest::addColumn<QByteArray>("bytes");
+        QByteArray noise(4096, '\0');
+        QRandomGenerator(11).fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+        const QByteArray randomBody = QByteArray("\x00\x00\x10\x00", 4) + noise; // 4096 bytes announced
+        const QByteArray oversized = QByteArray("\xff\xff\xff\xff", 4) + noise;
+        const QByteArray unknownOperation =
+            Frame(QCborMap{{QStringLiteral("op"), 99}, {QStringLiteral("text"), QString()}, {QStringLiteral("params"), QCborArray()}});
+        const QByteArray notARequest = Frame(QCborValue(QStringLiteral("SELECT 1")));
+        for (const QString &listener : {QStringLiteral("local"), QStringLiteral("tls")}) {
+            QTest::addRow("%s random body", qPrintable(listener)) << listener << randomBody;
+            QTest::addRow("%s oversized", qPrintable(listener)) << listener << oversized;
+            QTest::addRow("%s unknown operation", qPrintable(listener)) << listener << unknownOperation;
+            QTest::addRow("%s not a request", qPrintable(listener)) << listener << notARequest;
+        }
+        QTest::newRow("plain tcp random bytes") << QStringLiteral("tcp") << noise;
+    }
+
+    void garbageClosesOnlyThatConnection()
+    {
+        QFETCH(QString, listener);
+        QFETCH(QByteArray, bytes);
+        std::unique_ptr<QIODevice> connection;
+        if (listener == QLatin1String("local"))
+            connection = LocalConnector(localName())();
+        else if (listener == QLatin1String("tls"))
+            connection = NetworkConnector(QStringLiteral("127.0.0.1"), m_port, m_key)();
+        else {
+            auto socket = std::make_unique<QTcpSocket>();
+            socket->connectToHost(QHostAddress::LocalHost, m_port);
+            QVERIFY(socket->waitForConnected(5000));
+            connection = std::move(socket);
+        }
+        connection->write(bytes);
+        QVERIFY(closedByServer(*connection));
+
+        QCOMPARE(countOf(*localClient(), QStringLiteral("Никто")), 0);
+        QCOMPARE(countOf(*networkClient(m_key), QStringLiteral("Никто")), 0);
+    }
+
+    void serverAddress_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port"); // 0: refused
+        QTest::newRow("name") << "server.local" << "server.local" << 8093;
+        QTest::newRow("name and port") << " 10.0.0.5:9000 " << "10.0.0.5" << 9000;
+        QTest::newRow("IPv6 and port") << "[fe80::1]:9001" << "fe80::1" << 9001;
+        QTest::newRow("bare IPv6") << "fe80::1" << "fe80::1" << 8093;
+        QTest::newRow("port zero") << "server:0" << "" << 0;
+        QTest::newRow("port text") << "server:http" << "" << 0;
+    }
+
+    void serverAddress()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        if (port == 0) {
+            QVERIFY_THROWS_EXCEPTION(StorageError, ParseServerAddress(text));
+            return;
+        }
+        const ServerAddress address = ParseServerAddress(text);
+        QCOMPARE(address.host, host);
+        QCOMPARE(int(address.port), port);
+    }
+
+    // The window's side: a server computer in this process, a network computer reaching it with
+    // the key shown once, and a network computer whose server does not answer.
+    void connectionTypes()
+    {
+        qputenv("XDG_RUNTIME_DIR", runtimeFolder(m_dir.filePath(QStringLiteral("run-window"))).toLocal8Bit());
+        const quint16 port = freePort();
+        const QString serverFolder = m_dir.filePath(QStringLiteral("window-server"));
+        QDir().mkpath(serverFolder);
+        StorageConnection server;
+        server.OpenConnection({1, 1, QStringLiteral("localhost:%1").arg(port)}, serverFolder + "/zoriva.db3", false);
+        QVERIFY(server.HasLocalDatabase());
+        TSQLPatients own = student(QStringLiteral("Свой"));
+        server.Client().Add(own);
+        const QString shownKey = server.TakeNewServerKey();
+        QVERIFY(!shownKey.isEmpty());
+        QVERIFY(server.TakeNewServerKey().isEmpty());
+
+        const QString networkFolder = m_dir.filePath(QStringLiteral("window-network"));
+        QDir().mkpath(networkFolder);
+        StoreAccessKey(networkFolder, shownKey);
+        StorageConnection network;
+        network.OpenConnection({2, 1, QStringLiteral("127.0.0.1:%1").arg(port)}, networkFolder + "/zoriva.db3", false);
+        QVERIFY(!network.HasLocalDatabase());
+        QCOMPARE(countOf(network.Client(), QStringLiteral("Свой")), 1);
+        QVERIFY(!QFile::exists(networkFolder + "/zoriva.db3"));
+
+        // Reopened as around a packing while a network computer is inside a transaction: its commit
+        // fails and nothing of it stays; the key stays too and is not shown again.
+        QVERIFY(network.Client().TransactionBegin(TSQLPatients::tableInfo()));
+        TSQLPatients halfway = student(QStringLiteral("Недописанный"));
+        network.Client().Add(halfway);
+        server.ReopenConnection();
+        QVERIFY_THROWS_EXCEPTION(StorageError, network.Client().Commit());
+        QCOMPARE(countOf(network.Client(), QStringLiteral("Недописанный")), 0);
+        QVERIFY(server.TakeNewServerKey().isEmpty());
+        QCOMPARE(countOf(server.Client(), QStringLiteral("Свой")), 1);
+
+        StorageConnection unanswered;
+        unanswered.OpenConnection({2, 1, QStringLiteral("127.0.0.1:%1").arg(freePort())}, networkFolder + "/zoriva.db3", false);
+        QVERIFY_THROWS_EXCEPTION(StorageError, countOf(unanswered.Client(), QStringLiteral("Свой")));
+    }
+};
+
+// Own main instead of QTEST_GUILESS_MAIN, so that the same executable can be the child that
+// killedClientLeavesNoTrace kills.
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (app.arguments().value(1) == HoldTransaction)
+        return holdTransaction(app.arguments().mid(2));
+    TestRemote test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_remote.moc"
