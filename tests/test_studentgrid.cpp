@@ -280,20 +280,21 @@ private slots:
         QTest::addColumn<QList<QStringList>>("rows");
         QTest::addColumn<int>("width");
         QTest::addColumn<QList<int>>("widths");
-        // The captions alone: 92 characters in all, so 920 pixels give 10 per character.
-        const QList<int> byCaption{10, 40, 70, 30, 80, 30, 30, 120, 120, 180, 120, 90};
-        QTest::newRow("empty list") << QList<QStringList>{} << 920 << byCaption;
-        // Cells as long as their captions but a surname of 99 characters: 184 characters in all.
+        // The captions alone, "№" widened to the narrowest column of three characters: 94 characters
+        // in all, so 940 pixels give 10 per character.
+        const QList<int> byCaption{30, 40, 70, 30, 80, 30, 30, 120, 120, 180, 120, 90};
+        QTest::newRow("empty list") << QList<QStringList>{} << 940 << byCaption;
+        // Cells as long as their captions but a surname of 99 characters: 186 characters in all.
         QStringList row;
         for (const QString &caption : StudentListHeaders())
             row << QString(caption.size(), u'x');
         row[2] = QString(99, u'x');
         QList<int> longSurname = byCaption;
         longSurname[2] = 990;
-        QTest::newRow("long surname") << QList<QStringList>{row} << 1840 << longSurname;
+        QTest::newRow("long surname") << QList<QStringList>{row} << 1860 << longSurname;
         // A column whose cells are shorter than its caption keeps the caption's width.
         row[2] = QString(2, u'x');
-        QTest::newRow("short cells") << QList<QStringList>{row} << 920 << byCaption;
+        QTest::newRow("short cells") << QList<QStringList>{row} << 940 << byCaption;
     }
     void fitColumnsShareWidthByMeanTextLength()
     {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <vector>
 
 namespace {
 
@@ -16,14 +17,18 @@ int characterCount(QByteArrayView utf8)
 
 QList<double> MeanTextLengths(const ResultTable &table, const QStringList &captions)
 {
+    // Row by row, in the order the table keeps its cells, so that a long list is read once through.
+    std::vector<qint64> totals(size_t(captions.size()), 0);
+    for (int row = 1; row <= table.RowCount(); ++row)
+        for (size_t field = 0; field < totals.size(); ++field)
+            totals[field] += characterCount(table.GetUtf8(row, int(field)));
     QList<double> means;
     for (int field = 0; field < captions.size(); ++field) {
-        qint64 total = 0;
-        for (int row = 1; row <= table.RowCount(); ++row)
-            total += characterCount(table.GetUtf8(row, field));
-        const double mean = table.RowCount() > 0 ? double(total) / table.RowCount() : 0;
-        // A column is never narrower than its caption, so every heading stays readable.
-        means << std::max(mean, double(captions[field].size()));
+        const double mean = table.RowCount() > 0 ? double(totals[size_t(field)]) / table.RowCount() : 0;
+        // A column is never narrower than its caption (nor than a few characters), so every heading
+        // and every short value stays readable.
+        constexpr double Narrowest = 3;
+        means << std::max({mean, double(captions[field].size()), Narrowest});
     }
     return means;
 }
