@@ -79,6 +79,11 @@ private slots:
         QCOMPARE(zoriva({"--dir", folder, "report", "anketa", "--student", "99", "--out", folder + "/a.pdf"}).exitCode, 1);
         QCOMPARE(zoriva({"--dir", folder, "report", "anketa", "--out", folder + "/a.pdf"}).exitCode, 0);
         QVERIFY(testsupport::readFile(folder + "/a.pdf").startsWith("%PDF"));
+        for (const char *form : {"pril2", "pril3", "pril3sum", "pril4", "pril5", "stud", "studcod", "studsum"}) {
+            const QString out = folder + "/" + form + ".txt";
+            QCOMPARE(zoriva({"--dir", folder, "report", form, "--out", out}).exitCode, 0);
+            QVERIFY2(!testsupport::readFile(out).isEmpty(), form);
+        }
     }
 
     void exchangeCommands()

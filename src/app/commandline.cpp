@@ -8,6 +8,7 @@
 #include "exchange/unload.h"
 #include "storage/options.h"
 #include "records/studentlist.h"
+#include "reports/allforms.h"
 #include "reports/cardreport.h"
 #include "reports/engine/reportengine.h"
 #include "reports/widgets/previewdialog.h"
@@ -185,24 +186,40 @@ qint64 reportStudent(Installation &installation, const QCommandLineParser &parse
 
 struct PrintedReport {
     QString templateResource;
-    std::function<ReportDatasets(Installation &, const QCommandLineParser &)> datasets;
+    std::function<FormPreparation(Installation &, const QCommandLineParser &)> prepare;
 };
+
+// A statistical form prints the same whatever the menu shows, for the МО the installation chose.
+PrintedReport formReport(const PrintedForm &form)
+{
+    return {form.templateResource, [form](Installation &i, const QCommandLineParser &) {
+                TSQLMO mo;
+                i.Client().Retrieve(QStringLiteral("Name = ?"), mo, {i.SelectedMOName()});
+                FormContext context{i.Client(), mo, i.Paths().ProgramFolder(), QueryStudentList(i.Client()).RowCount()};
+                return form.prepare(context);
+            }};
+}
 
 const QHash<QString, PrintedReport> &printedReports()
 {
-    static const QHash<QString, PrintedReport> table{
-        {QStringLiteral("card"),
-         {CardTemplate,
-          [](Installation &i, const QCommandLineParser &p) -> ReportDatasets {
-              return {udsCardGetValue(i.Client(), reportStudent(i, p))};
-          }}},
-        {QStringLiteral("anketa"),
-         {AnketaTemplate,
-          [](Installation &i, const QCommandLineParser &p) -> ReportDatasets {
-              const bool shortForm = ReadOption(i.Client(), QStringLiteral("ShortAnketa"), false);
-              return {udsAnketaGetValue(i.Client(), reportStudent(i, p), shortForm)};
-          }}},
-    };
+    static const QHash<QString, PrintedReport> table = [] {
+        QHash<QString, PrintedReport> reports{
+            {QStringLiteral("card"),
+             {CardTemplate,
+              [](Installation &i, const QCommandLineParser &p) {
+                  return FormPreparation{{udsCardGetValue(i.Client(), reportStudent(i, p))}, {}};
+              }}},
+            {QStringLiteral("anketa"),
+             {AnketaTemplate,
+              [](Installation &i, const QCommandLineParser &p) {
+                  const bool shortForm = ReadOption(i.Client(), QStringLiteral("ShortAnketa"), false);
+                  return FormPreparation{{udsAnketaGetValue(i.Client(), reportStudent(i, p), shortForm)}, {}};
+              }}},
+        };
+        for (const PrintedForm &form : AllForms())
+            reports.insert(form.name, formReport(form));
+        return reports;
+    }();
     return table;
 }
 
@@ -210,12 +227,16 @@ int report(Installation &installation, const QCommandLineParser &parser, const Q
 {
     const auto found = printedReports().find(name);
     if (found == printedReports().end() || !parser.isSet(OutOption)) {
-        QTextStream(stderr) << "Использование: zoriva report {" << printedReports().keys().join(QLatin1Char('|'))
+        QStringList names = printedReports().keys();
+        names.sort();
+        QTextStream(stderr) << "Использование: zoriva report {" << names.join(QLatin1Char('|'))
                             << "} [--student ID] --out ФАЙЛ\n";
         return 2;
     }
     RegisterReportTemplates();
-    ReportEngine::Prepare(found->templateResource, found->datasets(installation, parser))
+    RegisterFormTemplates();
+    const FormPreparation preparation = found->prepare(installation, parser);
+    ReportEngine::Prepare(found->templateResource, preparation.datasets, preparation.cells)
         .WriteByExtension(parser.value(OutOption));
     return 0;
 }

@@ -126,6 +126,7 @@ void TfrmMain::wireMenu()
     onAction("miCheckUpdates", &TfrmMain::miCheckUpdatesClick);
     onAction("miCard", &TfrmMain::miCardClick);
     onAction("N13", &TfrmMain::N13Click);
+    wireFormMenus();
     onAction("N1", &TfrmMain::N1Click);
     onAction("N2", &TfrmMain::N2Click);
     onAction("N4", &TfrmMain::N4Click);

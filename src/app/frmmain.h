@@ -4,6 +4,7 @@
 #include "app/dialogs.h"
 #include "app/installation.h"
 #include "records/editstate.h"
+#include "reports/printedform.h"
 #include "reports/reportdata.h"
 
 #include <QMainWindow>
@@ -123,6 +124,8 @@ private:
     // The student of the form: the record and the diagnosis page follow it together.
     void setCurrentStudent(std::unique_ptr<TSQLPatients> student);
     // Prints a report of the selected student; refuses on an empty list.
+    void printForm(const PrintedForm &form);
+    void wireFormMenus();
     void printStudentReport(const QString &templateResource,
                             const std::function<ReportDataset(StorageClient &, qint64)> &dataset);
     int studentCount() const;

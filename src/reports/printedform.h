@@ -29,3 +29,7 @@ struct PrintedForm {
     QString templateResource; // ":/…/x.html"
     std::function<FormPreparation(FormContext &)> prepare;
 };
+
+// The region's name in the cases report titles need, as the named cells "RegionGenitive",
+// "RegionPrepositional" and "RegionDative" (from the installation's region.txt).
+QHash<QString, QString> RegionCells(const QString &programFolder);

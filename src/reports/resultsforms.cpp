@@ -211,14 +211,6 @@ void providePril2(const CounterContext &ctx, const QString &name, QVariant &valu
     setPatientCounts(ctx, name, value, notPassed);
 }
 
-// The titles name the region in the genitive (forms 4 and 5) or after "по" (form 2).
-QHash<QString, QString> regionCells(const FormContext &form)
-{
-    const QHash<QString, QString> names = RegionNames(form.programFolder);
-    return {{QStringLiteral("RegionGenitive"), names.value(QStringLiteral("genitive"))},
-            {QStringLiteral("RegionDative"), names.value(QStringLiteral("dative"))}};
-}
-
 void addDiseaseTable(QHash<QString, QString> &cells, const FormContext &form, CounterCache &cache)
 {
     const DiseaseCells counts =
@@ -230,13 +222,13 @@ void addDiseaseTable(QHash<QString, QString> &cells, const FormContext &form, Co
 FormPreparation preparePril4(FormContext &form)
 {
     const auto cache = std::make_shared<CounterCache>();
-    return {{udsPril4GetValue(form, cache)}, regionCells(form)};
+    return {{udsPril4GetValue(form, cache)}, RegionCells(form.programFolder)};
 }
 
 FormPreparation preparePril5(FormContext &form)
 {
     const auto cache = std::make_shared<CounterCache>();
-    FormPreparation preparation{{udsPril5GetValue(form, cache)}, regionCells(form)};
+    FormPreparation preparation{{udsPril5GetValue(form, cache)}, RegionCells(form.programFolder)};
     addDiseaseTable(preparation.cells, form, *cache);
     return preparation;
 }
@@ -244,7 +236,7 @@ FormPreparation preparePril5(FormContext &form)
 FormPreparation preparePril2(FormContext &form)
 {
     const auto cache = std::make_shared<CounterCache>();
-    FormPreparation preparation{{udsPril2GetValue(form, cache), udsPril5GetValue(form, cache)}, regionCells(form)};
+    FormPreparation preparation{{udsPril2GetValue(form, cache), udsPril5GetValue(form, cache)}, RegionCells(form.programFolder)};
     addDiseaseTable(preparation.cells, form, *cache);
     return preparation;
 }

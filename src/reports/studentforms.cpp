@@ -1,0 +1,132 @@
+#include "reports/studentforms.h"
+
+#include "reports/countergroups.h"
+#include "reports/diseasetable.h"
+#include "reports/resultsforms.h"
+#include "storage/installationdata.h"
+#include "storage/storageclient.h"
+
+#include <utility>
+
+namespace {
+
+// A row of the course table's variables: prefix + year of study, prefix + "A" for the sum.
+struct CourseCount {
+    const char *prefix;
+    const char *extraWhere;
+    bool fromPlan;
+};
+
+// Health groups count only the stored groups I to V: "нет" is no group here.
+const CourseCount CourseCounts[] = {
+    {"PlanStud", "", true},
+    {"Stud", "", false},
+    {"GrZdorIKurs", R"( and GrZdor = "I")", false},
+    {"GrZdorIIKurs", R"( and GrZdor = "II")", false},
+    {"GrZdorIIIKurs", R"( and GrZdor = "III")", false},
+    {"GrZdorIVKurs", R"( and GrZdor = "IV")", false},
+    {"GrZdorVKurs", R"( and GrZdor = "V")", false},
+    {"NaprCZKurs", R"( and NaprCZ = "ДА")", false},
+};
+
+void provideStud(const CounterContext &ctx, const QString &name, QVariant &value)
+{
+    for (const CourseCount &count : CourseCounts) {
+        const QString prefix = QString::fromUtf8(count.prefix);
+        const int sum = SetCourseValues(ctx, name, value, prefix, QString::fromUtf8(count.extraWhere), count.fromPlan);
+        SetValueIf(name, value, prefix + QLatin1Char('A'), sum);
+    }
+}
+
+const QString StudStatSelect =
+    QStringLiteral("select m.Name, p.UZ, p.Kurs, Count(*) from Patients p inner join MO m on m.ID = p.MO");
+const QString StudStatGroups = QStringLiteral(" group by p.MO, p.UZ, p.Kurs");
+
+// The institution is told apart with its letter case, as the men's rows are matched to the rows.
+QString studStatKey(const QString &mo, const QString &uz, qint64 kurs)
+{
+    return mo + QChar(u'\x1f') + uz + QChar(u'\x1f') + QString::number(kurs);
+}
+
+void provideStudSum(const QList<TStudStat> &rows, const QString &name, int recordNo, QVariant &value)
+{
+    if (recordNo < 0 || recordNo >= rows.size())
+        return;
+    const TStudStat &row = rows[recordNo];
+    const bool starts = recordNo == 0 || rows[recordNo - 1].MO != row.MO;
+    SetValueIf(name, value, QStringLiteral("MO"), row.MO);
+    SetValueIf(name, value, QStringLiteral("UZ"), row.UZ);
+    SetValueIf(name, value, QStringLiteral("Kurs"), row.Kurs);
+    SetValueIf(name, value, QStringLiteral("CA"), row.CountA);
+    SetValueIf(name, value, QStringLiteral("CM"), row.CountM);
+    SetValueIf(name, value, QStringLiteral("CW"), row.CountW);
+    SetValueIf(name, value, QStringLiteral("MOStarts"), starts);
+    SetValueIf(name, value, QStringLiteral("MOContinues"), !starts);
+}
+
+// The two results reports differ in their template only; both fill the disease-class table, the
+// centre's without the table-7 cells it does not print.
+FormPreparation prepareResults(FormContext &form, bool shortForm)
+{
+    const auto cache = std::make_shared<CounterCache>();
+    FormPreparation preparation{{udsPril5GetValue(form, cache), udsStudGetValue(form, cache)},
+                                RegionCells(form.programFolder)};
+    const DiseaseCells counts =
+        FillDiseaseTable(CounterContext{form.client, form.mo, form.studentListRows, *cache}, shortForm);
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        preparation.cells.insert(it.key(), QString::number(it.value()));
+    return preparation;
+}
+
+FormPreparation prepareStudSum(FormContext &form)
+{
+    return {{udsStudSumGetValue(StudStatRows(form.client))}, RegionCells(form.programFolder)};
+}
+
+} // namespace
+
+ReportDataset udsStudGetValue(const FormContext &form, const std::shared_ptr<CounterCache> &cache)
+{
+    return {QStringLiteral("PrilStud"), [form, cache](const QString &name, int, QVariant &value) {
+                provideStud(CounterContext{form.client, form.mo, form.studentListRows, *cache}, name, value);
+            }};
+}
+
+QList<TStudStat> StudStatRows(StorageClient &client)
+{
+    const ResultTable all = client.ExecuteList(StudStatSelect + StudStatGroups);
+    const ResultTable men = client.ExecuteList(StudStatSelect + QStringLiteral(" where Sex = \"М\"") + StudStatGroups);
+    QHash<QString, int> menCounts;
+    for (int row = 1; row <= men.RowCount(); ++row)
+        menCounts.insert(studStatKey(men.Get(row, 0), men.Get(row, 1), men.GetInt(row, 2)), int(men.GetInt(row, 3)));
+    QList<TStudStat> rows;
+    for (int row = 1; row <= all.RowCount(); ++row) {
+        TStudStat stat{all.Get(row, 0), all.Get(row, 1), int(all.GetInt(row, 2)), int(all.GetInt(row, 3))};
+        stat.CountM = menCounts.value(studStatKey(stat.MO, stat.UZ, stat.Kurs));
+        stat.CountW = stat.CountA - stat.CountM;
+        rows.append(stat);
+    }
+    return rows;
+}
+
+ReportDataset udsStudSumGetValue(QList<TStudStat> rows)
+{
+    const int rowCount = int(rows.size());
+    return {QStringLiteral("StudSum"),
+            [rows = std::move(rows)](const QString &name, int recordNo, QVariant &value) {
+                provideStudSum(rows, name, recordNo, value);
+            },
+            rowCount};
+}
+
+const QList<PrintedForm> &StudentForms()
+{
+    static const QList<PrintedForm> forms{
+        {QStringLiteral("stud"), QStringLiteral("N12"), QStringLiteral(":/forms/stud.html"),
+         [](FormContext &form) { return prepareResults(form, false); }},
+        {QStringLiteral("studcod"), QStringLiteral("N15"), QStringLiteral(":/forms/studcod.html"),
+         [](FormContext &form) { return prepareResults(form, true); }},
+        {QStringLiteral("studsum"), QStringLiteral("N14"), QStringLiteral(":/forms/studsum.html"), prepareStudSum},
+    };
+    return forms;
+}
