@@ -173,7 +173,6 @@ void TfrmMain::FormCreate(const QString &programFolder)
         [&] { m_editState = esEditing; },
         [&] { RightJustifyMenu(ui->mnuMain, findChild<QMenu *>(QStringLiteral("miHelpMenu"))); },
         [&] { SwitchKeyboardLayout(LanguageRussian); },
-        [&] { FillInputAssistLists(); },
     };
     ShowPage(piList, true);
     for (const auto &step : steps) {

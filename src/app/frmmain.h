@@ -145,4 +145,5 @@ private:
     std::unique_ptr<TSQLPatients> m_currentStudent; // empty while released
     std::optional<TSQLMO> m_currentMO;
     bool m_startedUp = false;
+    bool m_inputAssistListsFilled = false;
 };

@@ -211,6 +211,11 @@ void TfrmMain::FillComboFromColumn(QComboBox *box)
 
 void TfrmMain::FillInputAssistLists()
 {
+    // Seven passes over every student: done when the form is first opened, not at start-up, so a
+    // region's list shows at once. The lists are not refreshed afterwards either way.
+    if (m_inputAssistListsFilled)
+        return;
+    m_inputAssistListsFilled = true;
     for (const char *name : InputAssistBoxes)
         FillComboFromColumn(findChild<QComboBox *>(QString::fromLatin1(name)));
 }

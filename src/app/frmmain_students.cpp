@@ -115,6 +115,7 @@ void TfrmMain::btnAddPatientClick()
 {
     guarded([&] {
         m_editState = esAdding;
+        FillInputAssistLists();
         ShowPage(piVrach1, false);
         ClearStudentForm(true);
         findChild<QWidget *>(QStringLiteral("cbbFam"))->setFocus();
@@ -129,6 +130,7 @@ void TfrmMain::btnEditPatientClick()
 {
     guarded([&] {
         m_editState = esEditing;
+        FillInputAssistLists();
         ShowPage(piVrach1, false);
         RefreshCurrentStudent();
         const auto release = qScopeGuard([&] { m_currentStudent.reset(); }); // the save reads it again

@@ -37,12 +37,18 @@ ResultTable readAll(SQLite::Statement &statement)
     for (int f = 0; f < fields; ++f)
         names << QByteArray(statement.getColumnName(f));
     ResultTable::Builder builder(names);
-    while (statement.executeStep())
-        for (int f = 0; f < fields; ++f) {
-            const SQLite::Column column = statement.getColumn(f);
+    // A column reads its field of the current row, so one per field serves every row: a list of a
+    // hundred thousand students makes twelve of them instead of a million.
+    std::vector<SQLite::Column> columns;
+    while (statement.executeStep()) {
+        if (columns.empty())
+            for (int f = 0; f < fields; ++f)
+                columns.push_back(statement.getColumn(f));
+        for (const SQLite::Column &column : columns) {
             const char *text = column.getText(nullptr); // text first: the byte count refers to it
             builder.addCell(text ? text : "", text ? column.getBytes() : 0, text == nullptr);
         }
+    }
     return builder.take();
 }
 
@@ -62,8 +68,10 @@ auto guarded(SQLite::Statement &statement, Action action)
 
 } // namespace
 
+// One thread at a time uses a client (the window's, or the server's on its own thread), so the
+// connection goes without SQLite's lock on every call.
 LocalClient::LocalClient(const QString &databaseFile)
-try : m_db(databaseFile.toUtf8().constData(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE) {
+try : m_db(databaseFile.toUtf8().constData(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX) {
     PrepareConnection(m_db.getHandle());
     CreateMissingTables(*this);
 } catch (const SQLite::Exception &e) {

@@ -2,6 +2,8 @@
 
 #include <QDataStream>
 #include <QIODevice>
+#include <algorithm>
+#include <cstring>
 
 int ResultTable::FieldIndex(const QString &name) const
 {
@@ -89,13 +91,24 @@ ResultTable::Builder::Builder(const QList<QByteArray> &names)
 
 void ResultTable::Builder::addCell(const char *utf8, int length, bool isNull)
 {
-    m_table.m_text.append(utf8, length);
-    m_table.m_offsets.push_back(quint32(m_table.m_text.size()));
+    // Copied in place rather than appended: appending costs more than the copy of a short cell,
+    // and a list of a hundred thousand students has more than a million of them.
+    QByteArray &text = m_table.m_text;
+    const qsizetype end = text.size();
+    if (end + length > text.capacity())
+        text.reserve(std::max(2 * text.capacity(), end + length + 4096));
+    text.resize(end + length);
+    if (length > 0)
+        std::memcpy(text.data() + end, utf8, size_t(length));
+    m_table.m_offsets.push_back(quint32(text.size()));
     m_table.m_null.push_back(isNull);
 }
 
 ResultTable ResultTable::Builder::take()
 {
+    if (m_table.m_text.capacity() - m_table.m_text.size() > 65536)
+        m_table.m_text.squeeze(); // the room left by the doubling of a long list
+
     if (m_table.m_fields > 0)
         m_table.m_rows = int(m_table.m_null.size() / size_t(m_table.m_fields)) - 1;
     return std::move(m_table);

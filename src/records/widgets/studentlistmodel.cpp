@@ -6,6 +6,7 @@
 
 #include <QBrush>
 #include <QLocale>
+#include <algorithm>
 #include <numeric>
 #include <utility>
 
@@ -48,9 +49,12 @@ qint64 StudentListModel::IdAt(int row) const
 
 int StudentListModel::RowOfId(qint64 id) const
 {
-    for (int row = 0; row < m_table.RowCount(); ++row)
-        if (IdAt(row) == id)
-            return row;
+    // The IDs are compared as the table keeps them, as text, so that a search that finds the last
+    // of a hundred thousand students reads no number on its way there.
+    const QByteArray idText = QByteArray::number(id);
+    for (int tableRow = 1; tableRow <= m_table.RowCount(); ++tableRow)
+        if (m_table.GetUtf8(tableRow, m_idField) == idText)
+            return int(std::find(m_order.begin(), m_order.end(), tableRow) - m_order.begin());
     return m_table.RowCount() - 1;
 }
 
