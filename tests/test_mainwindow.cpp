@@ -1,5 +1,6 @@
 #include "app/frmmain.h"
 #include "app/notifications.h"
+#include "app/progress.h"
 #include "fakedialogs.h"
 #include "testsupport.h"
 
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -216,6 +218,20 @@ private slots:
         QVERIFY(centre.find<QMenu>("mnuCOD")->isEnabled());
         for (const char *item : {"miPril2", "miPril3", "miPril4", "miPril5"})
             QVERIFY(centre.find<QAction>(item)->isVisible() && centre.find<QAction>(item)->isEnabled());
+    }
+
+    void progressShowsWithTheFirstReport()
+    {
+        Window w(m_dir.filePath("progress"));
+        WindowProgress progress(w.frm.get(), "Объединение баз…");
+        QVERIFY(!w.frm->findChild<QProgressDialog *>()); // nothing while a question may be open
+        const auto report = progress.Callback();
+        report(37, 200);
+        auto *dialog = w.frm->findChild<QProgressDialog *>();
+        QVERIFY(dialog && dialog->isVisible());
+        QCOMPARE(dialog->maximum(), 200);
+        QCOMPARE(dialog->value(), 37);
+        QCOMPARE(dialog->labelText(), QString("Объединение баз…"));
     }
 
     void notificationOfEachKind()

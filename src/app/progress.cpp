@@ -3,24 +3,24 @@
 #include <QCoreApplication>
 #include <QProgressDialog>
 
-WindowProgress::WindowProgress(QWidget *parent, const QString &label)
-    : m_dialog(std::make_unique<QProgressDialog>(label, QString(), 0, 0, parent))
-{
-    m_dialog->setWindowTitle(QStringLiteral("Зорива"));
-    m_dialog->setWindowModality(Qt::WindowModal);
-    m_dialog->setMinimumDuration(700); // short work finishes before any dialog shows
-    m_dialog->setCancelButton(nullptr);  // the work cannot stop halfway without losing its transaction
-    m_dialog->setAutoClose(false);
-    m_dialog->setValue(0);
-}
+WindowProgress::WindowProgress(QWidget *parent, const QString &label) : m_parent(parent), m_label(label) {}
 
 WindowProgress::~WindowProgress() = default;
 
 std::function<void(int, int)> WindowProgress::Callback()
 {
-    return [dialog = m_dialog.get()](int done, int total) {
-        dialog->setMaximum(total);
-        dialog->setValue(done);
+    return [this](int done, int total) {
+        // Made at the first report, so that nothing shows while a question is still being asked.
+        if (!m_dialog) {
+            m_dialog = std::make_unique<QProgressDialog>(m_label, QString(), 0, total, m_parent);
+            m_dialog->setWindowTitle(QStringLiteral("Зорива"));
+            m_dialog->setWindowModality(Qt::WindowModal);
+            m_dialog->setCancelButton(nullptr); // the work cannot stop halfway without losing its transaction
+            m_dialog->setMinimumDuration(0);
+            m_dialog->setAutoClose(false);
+        }
+        m_dialog->setMaximum(total);
+        m_dialog->setValue(done);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
 }

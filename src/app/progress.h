@@ -1,6 +1,6 @@
 #pragma once
-// Progress of long work in the window: a modal dialog that appears after a moment and keeps the
-// window repainting while the work runs on the GUI thread.
+// Progress of long work in the window: a modal dialog that appears with the first report and keeps
+// the window repainting while the work runs on the GUI thread.
 #include <QString>
 #include <functional>
 #include <memory>
@@ -17,5 +17,7 @@ public:
     std::function<void(int, int)> Callback();
 
 private:
+    QWidget *m_parent;
+    QString m_label;
     std::unique_ptr<QProgressDialog> m_dialog;
 };
