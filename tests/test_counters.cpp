@@ -275,6 +275,26 @@ private slots:
         }
     }
 
+    // Counts recorded ahead are asked together; a WHERE the database refuses must still leave the
+    // others their counts, and the counts must equal those asked one by one.
+    void recordedCountsMatchOneStatementEach()
+    {
+        const QStringList wheres{R"(Sex = "М")", "Kurs = 2", "NoSuchColumn = 1", {}};
+        CounterCache recorded, single;
+        const CounterContext ahead{*m_filled, {}, 8, recorded}, alone{*m_filled, {}, 8, single};
+        recorded.StartRecording();
+        for (const QString &where : wheres)
+            QCOMPARE(CountPatients(ahead, where), 0);
+        QCOMPARE(CountDiagnoses(ahead, "DisNew = 1"), 0);
+        recorded.CountRecorded(*m_filled);
+        const QList<int> expected{2, 2, 0, 5};
+        for (int i = 0; i < wheres.size(); ++i) {
+            QCOMPARE(CountPatients(ahead, wheres[i]), expected[i]);
+            QCOMPARE(CountPatients(alone, wheres[i]), expected[i]);
+        }
+        QCOMPARE(CountDiagnoses(ahead, "DisNew = 1"), CountDiagnoses(alone, "DisNew = 1"));
+    }
+
     void cacheLastsOnePreparation()
     {
         LocalClient client(m_dir.filePath("cache.db3"));

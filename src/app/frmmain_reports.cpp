@@ -1,5 +1,6 @@
 // The printouts of the main window.
 #include "app/frmmain.h"
+#include "app/progress.h"
 #include "records/widgets/studentgrid.h"
 #include "records/widgets/studentlistmodel.h"
 #include "records/widgets/studentlistpage.h"
@@ -35,14 +36,35 @@ void TfrmMain::N13Click()
     });
 }
 
+namespace {
+
+// Every few values the providers answer, the window repaints and, when the preparation has run
+// for a second, shows a progress dialog.
+ReportDatasets reportingProgress(ReportDatasets datasets, const std::function<void(int, int)> &progress)
+{
+    constexpr int ValuesBetweenReports = 20;
+    auto asked = std::make_shared<int>(0);
+    for (ReportDataset &dataset : datasets)
+        dataset.provider = [inner = dataset.provider, asked, progress](const QString &name, int row, QVariant &value) {
+            inner(name, row, value);
+            if (++*asked % ValuesBetweenReports == 0)
+                progress(0, 0); // no total is known: a busy indicator
+        };
+    return datasets;
+}
+
+} // namespace
+
 void TfrmMain::printForm(const PrintedForm &form)
 {
     guarded([&] {
+        WindowProgress progress(this, QStringLiteral("Подготовка отчета…"), 1000);
         FormContext context{client(), m_currentMO.value_or(TSQLMO()), m_installation.Paths().ProgramFolder(),
                             studentCount()};
         const FormPreparation preparation = form.prepare(context);
         RegisterFormTemplates();
-        ShowReport(this, form.templateResource, preparation.datasets, preparation.cells);
+        ShowReport(this, form.templateResource, reportingProgress(preparation.datasets, progress.Callback()),
+                   preparation.cells);
     });
 }
 

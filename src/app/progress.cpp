@@ -3,7 +3,11 @@
 #include <QCoreApplication>
 #include <QProgressDialog>
 
-WindowProgress::WindowProgress(QWidget *parent, const QString &label) : m_parent(parent), m_label(label) {}
+WindowProgress::WindowProgress(QWidget *parent, const QString &label, int showAfterMs)
+    : m_parent(parent), m_label(label), m_showAfterMs(showAfterMs)
+{
+    m_started.start();
+}
 
 WindowProgress::~WindowProgress() = default;
 
@@ -11,6 +15,10 @@ std::function<void(int, int)> WindowProgress::Callback()
 {
     return [this](int done, int total) {
         // Made at the first report, so that nothing shows while a question is still being asked.
+        if (!m_dialog && m_started.elapsed() < m_showAfterMs) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            return;
+        }
         if (!m_dialog) {
             m_dialog = std::make_unique<QProgressDialog>(m_label, QString(), 0, total, m_parent);
             m_dialog->setWindowTitle(QStringLiteral("Зорива"));

@@ -1,6 +1,7 @@
 #pragma once
 // Progress of long work in the window: a modal dialog that appears with the first report and keeps
 // the window repainting while the work runs on the GUI thread.
+#include <QElapsedTimer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -10,7 +11,8 @@ class QWidget;
 
 class WindowProgress {
 public:
-    WindowProgress(QWidget *parent, const QString &label);
+    // The dialog shows with the first report made at least showAfterMs after construction.
+    WindowProgress(QWidget *parent, const QString &label, int showAfterMs = 0);
     ~WindowProgress();
 
     // The callback long work calls with (done, total).
@@ -19,5 +21,7 @@ public:
 private:
     QWidget *m_parent;
     QString m_label;
+    int m_showAfterMs;
+    QElapsedTimer m_started;
     std::unique_ptr<QProgressDialog> m_dialog;
 };

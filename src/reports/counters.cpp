@@ -1,5 +1,6 @@
 #include "reports/counters.h"
 
+#include "reports/engine/reportengine.h"
 #include "storage/generaldata.h"
 #include "storage/storageclient.h"
 
@@ -15,6 +16,20 @@ QString selectFrom(const QString &columns, const QString &table, const QString &
     if (!where.trimmed().isEmpty())
         sql += QStringLiteral(" where ") + where;
     return sql;
+}
+
+QString countStatement(const QString &table, const QString &where)
+{
+    return selectFrom(QStringLiteral("count(*)"), table, where);
+}
+
+// The answer of "select count(*) …" as the database would give it.
+ResultTable countTable(qint64 count)
+{
+    ResultTable::Builder builder({QByteArrayLiteral("count(*)")});
+    const QByteArray text = QByteArray::number(count);
+    builder.addCell(text.constData(), int(text.size()), false);
+    return builder.take();
 }
 
 int firstInt(const CounterContext &ctx, const QString &sql)
@@ -92,6 +107,57 @@ QString CounterCache::StatisticValue(StorageClient &client, const QString &name,
     return m_statistics.emplace(key, text).first->second;
 }
 
+int CounterCache::Count(StorageClient &client, const QString &table, const QString &where)
+{
+    const QString sql = countStatement(table, where);
+    if (m_recording && !m_queries.count(sql)) {
+        QStringList &wheres = m_recorded[table];
+        if (!wheres.contains(where))
+            wheres << where;
+        return 0;
+    }
+    const std::optional<ResultTable> &rows = Query(client, sql);
+    return rows && rows->RowCount() > 0 ? int(rows->GetInt(1, 0)) : 0;
+}
+
+void CounterCache::CountRecorded(StorageClient &client)
+{
+    m_recording = false;
+    for (auto it = m_recorded.cbegin(); it != m_recorded.cend(); ++it)
+        countTogether(client, it.key(), it.value());
+    m_recorded.clear();
+}
+
+// When the database refuses the combined request, nothing is kept: each count is then asked on its
+// own, so one WHERE it cannot answer does not take the others' counts down with it.
+void CounterCache::countTogether(StorageClient &client, const QString &table, const QStringList &wheres)
+{
+    QStringList columns;
+    for (const QString &where : wheres)
+        columns << (where.trimmed().isEmpty() ? QStringLiteral("count(*)")
+                                              : QStringLiteral("count(*) filter (where ") + where + QLatin1Char(')'));
+    ResultTable row;
+    try {
+        row = client.ExecuteList(selectFrom(columns.join(QStringLiteral(", ")), table, {}));
+    } catch (const StorageError &) {
+        return;
+    }
+    for (int i = 0; i < wheres.size() && row.RowCount() > 0; ++i)
+        m_queries.emplace(countStatement(table, wheres[i]), countTable(row.GetInt(1, i)));
+}
+
+void CountAhead(StorageClient &client, CounterCache &cache, const QString &templateResource,
+                const ReportDatasets &datasets, const QHash<QString, QString> &cells)
+{
+    cache.StartRecording();
+    try {
+        ReportEngine::Prepare(templateResource, datasets, cells);
+    } catch (const ReportError &) {
+        // The real preparation reports it; what was recorded up to there is still worth asking.
+    }
+    cache.CountRecorded(client);
+}
+
 bool KeyMatches(const QString &name, const QString &key)
 {
     return name.compare(key, Qt::CaseInsensitive) == 0;
@@ -136,28 +202,20 @@ QString PercentText(int count, int base)
 
 int CountPatients(const CounterContext &ctx, const QString &where)
 {
-    return firstInt(ctx, selectFrom(QStringLiteral("count(*)"), QStringLiteral("Patients"), where));
+    return ctx.cache.Count(ctx.client, QStringLiteral("Patients"), where);
 }
 
 QList<int> CountPatientsEach(const CounterContext &ctx, const QStringList &wheres)
 {
-    if (wheres.isEmpty())
-        return {};
-    QStringList columns;
-    for (const QString &where : wheres)
-        columns << QStringLiteral("count(*) filter (where ") + where + QLatin1Char(')');
-    const std::optional<ResultTable> &row =
-        ctx.cache.Query(ctx.client, selectFrom(columns.join(QStringLiteral(", ")), QStringLiteral("Patients"), {}));
     QList<int> counts;
-    for (int i = 0; i < wheres.size(); ++i)
-        // One WHERE the database refuses must not take the others' counts down with it.
-        counts << (row ? int(row->GetInt(1, i)) : CountPatients(ctx, wheres[i]));
+    for (const QString &where : wheres)
+        counts << CountPatients(ctx, where);
     return counts;
 }
 
-int CountDiagnoses(const CounterContext &ctx, const QString &where, const QString &selectExpression)
+int CountDiagnoses(const CounterContext &ctx, const QString &where)
 {
-    return firstInt(ctx, selectFrom(selectExpression, QStringLiteral("PersonDiagnoses"), where));
+    return ctx.cache.Count(ctx.client, QStringLiteral("PersonDiagnoses"), where);
 }
 
 int CountRows(const CounterContext &ctx, const QString &selectStatement)
@@ -182,7 +240,7 @@ void SetDiagnosisCount(const CounterContext &ctx, const QString &name, QVariant 
                        const QString &where)
 {
     if (KeyMatches(name, key))
-        value = CountDiagnoses(ctx, where, QStringLiteral("count(*)"));
+        value = CountDiagnoses(ctx, where);
 }
 
 void SetDiagnosisRows(const CounterContext &ctx, const QString &name, QVariant &value, const QString &key,

@@ -4,9 +4,11 @@
 // Counts cover the whole database (an МО's own students, or every МО's in a merged one); only the
 // МО information and the general data belong to the selected МО. A request the database cannot
 // answer counts 0.
+#include "reports/reportdata.h"
 #include "storage/records.h"
 #include "storage/resulttable.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -30,9 +32,19 @@ public:
     // General data of an МО as the storage reads it.
     QString StatisticValue(StorageClient &client, const QString &name, qint64 moId);
 
+    // Rows of the table under the WHERE (empty: every row). While recording, a count not yet known
+    // is only noted and answered 0; CountRecorded then asks all noted counts of a table in one pass.
+    int Count(StorageClient &client, const QString &table, const QString &where);
+    void StartRecording() { m_recording = true; }
+    void CountRecorded(StorageClient &client);
+
 private:
+    void countTogether(StorageClient &client, const QString &table, const QStringList &wheres);
+
     std::unordered_map<QString, std::optional<ResultTable>> m_queries; // node-based: answers stay put
     std::unordered_map<QString, QString> m_statistics;
+    bool m_recording = false;
+    QHash<QString, QStringList> m_recorded; // WHERE texts per table, each once
 };
 
 // What the counters of one preparation share. Create it (and its cache) per preparation.
@@ -42,6 +54,12 @@ struct CounterContext {
     int studentListRows = 0; // rows of the student list as last loaded: the base of list shares
     CounterCache &cache;
 };
+
+// Asks the counts a form will print in as few passes over the tables as it can: prepares the
+// template once while the cache records (its answers thrown away), then asks the recorded counts
+// together. A count the recording run did not reach is still asked on its own later.
+void CountAhead(StorageClient &client, CounterCache &cache, const QString &templateResource,
+                const ReportDatasets &datasets, const QHash<QString, QString> &cells);
 
 // Variable names are matched without regard to case, as the templates write them freely.
 bool KeyMatches(const QString &name, const QString &key);
@@ -60,10 +78,10 @@ QString PercentText(int count, int base);
 
 // Counts under a WHERE text, passed verbatim (empty: every row).
 int CountPatients(const CounterContext &ctx, const QString &where);
-// CountPatients of each WHERE, taken together in one pass over Patients.
+// CountPatients of each WHERE.
 QList<int> CountPatientsEach(const CounterContext &ctx, const QStringList &wheres);
-// First cell of the select expression over PersonDiagnoses under the WHERE.
-int CountDiagnoses(const CounterContext &ctx, const QString &where, const QString &selectExpression);
+// Counts PersonDiagnoses rows under a WHERE text, passed verbatim (empty: every row).
+int CountDiagnoses(const CounterContext &ctx, const QString &where);
 // Number of rows a complete select statement gives.
 int CountRows(const CounterContext &ctx, const QString &selectStatement);
 

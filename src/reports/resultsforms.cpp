@@ -219,10 +219,16 @@ void addDiseaseTable(QHash<QString, QString> &cells, const FormContext &form, Co
         cells.insert(it.key(), QString::number(it.value()));
 }
 
+const QString Pril4Template = QStringLiteral(":/forms/pril4.html");
+const QString Pril5Template = QStringLiteral(":/forms/pril5.html");
+const QString Pril2Template = QStringLiteral(":/forms/pril2.html");
+
 FormPreparation preparePril4(FormContext &form)
 {
     const auto cache = std::make_shared<CounterCache>();
-    return {{udsPril4GetValue(form, cache)}, RegionCells(form.programFolder)};
+    FormPreparation preparation{{udsPril4GetValue(form, cache)}, RegionCells(form.programFolder)};
+    CountAhead(form.client, *cache, Pril4Template, preparation.datasets, preparation.cells);
+    return preparation;
 }
 
 FormPreparation preparePril5(FormContext &form)
@@ -230,6 +236,7 @@ FormPreparation preparePril5(FormContext &form)
     const auto cache = std::make_shared<CounterCache>();
     FormPreparation preparation{{udsPril5GetValue(form, cache)}, RegionCells(form.programFolder)};
     addDiseaseTable(preparation.cells, form, *cache);
+    CountAhead(form.client, *cache, Pril5Template, preparation.datasets, preparation.cells);
     return preparation;
 }
 
@@ -238,6 +245,7 @@ FormPreparation preparePril2(FormContext &form)
     const auto cache = std::make_shared<CounterCache>();
     FormPreparation preparation{{udsPril2GetValue(form, cache), udsPril5GetValue(form, cache)}, RegionCells(form.programFolder)};
     addDiseaseTable(preparation.cells, form, *cache);
+    CountAhead(form.client, *cache, Pril2Template, preparation.datasets, preparation.cells);
     return preparation;
 }
 
@@ -261,9 +269,9 @@ ReportDataset udsPril2GetValue(const FormContext &form, const std::shared_ptr<Co
 const QList<PrintedForm> &ResultsForms()
 {
     static const QList<PrintedForm> forms{
-        {QStringLiteral("pril4"), QStringLiteral("miPril4"), QStringLiteral(":/forms/pril4.html"), preparePril4},
-        {QStringLiteral("pril5"), QStringLiteral("miPril5"), QStringLiteral(":/forms/pril5.html"), preparePril5},
-        {QStringLiteral("pril2"), QStringLiteral("miPril2"), QStringLiteral(":/forms/pril2.html"), preparePril2},
+        {QStringLiteral("pril4"), QStringLiteral("miPril4"), Pril4Template, preparePril4},
+        {QStringLiteral("pril5"), QStringLiteral("miPril5"), Pril5Template, preparePril5},
+        {QStringLiteral("pril2"), QStringLiteral("miPril2"), Pril2Template, preparePril2},
     };
     return forms;
 }

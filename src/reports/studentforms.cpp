@@ -64,9 +64,12 @@ void provideStudSum(const QList<TStudStat> &rows, const QString &name, int recor
     SetValueIf(name, value, QStringLiteral("MOContinues"), !starts);
 }
 
+const QString StudTemplate = QStringLiteral(":/forms/stud.html");
+const QString StudCodTemplate = QStringLiteral(":/forms/studcod.html");
+
 // The two results reports differ in their template only; both fill the disease-class table, the
 // centre's without the table-7 cells it does not print.
-FormPreparation prepareResults(FormContext &form, bool shortForm)
+FormPreparation prepareResults(FormContext &form, const QString &templateResource, bool shortForm)
 {
     const auto cache = std::make_shared<CounterCache>();
     FormPreparation preparation{{udsPril5GetValue(form, cache), udsStudGetValue(form, cache)},
@@ -75,6 +78,7 @@ FormPreparation prepareResults(FormContext &form, bool shortForm)
         FillDiseaseTable(CounterContext{form.client, form.mo, form.studentListRows, *cache}, shortForm);
     for (auto it = counts.begin(); it != counts.end(); ++it)
         preparation.cells.insert(it.key(), QString::number(it.value()));
+    CountAhead(form.client, *cache, templateResource, preparation.datasets, preparation.cells);
     return preparation;
 }
 
@@ -122,10 +126,10 @@ ReportDataset udsStudSumGetValue(QList<TStudStat> rows)
 const QList<PrintedForm> &StudentForms()
 {
     static const QList<PrintedForm> forms{
-        {QStringLiteral("stud"), QStringLiteral("N12"), QStringLiteral(":/forms/stud.html"),
-         [](FormContext &form) { return prepareResults(form, false); }},
-        {QStringLiteral("studcod"), QStringLiteral("N15"), QStringLiteral(":/forms/studcod.html"),
-         [](FormContext &form) { return prepareResults(form, true); }},
+        {QStringLiteral("stud"), QStringLiteral("N12"), StudTemplate,
+         [](FormContext &form) { return prepareResults(form, StudTemplate, false); }},
+        {QStringLiteral("studcod"), QStringLiteral("N15"), StudCodTemplate,
+         [](FormContext &form) { return prepareResults(form, StudCodTemplate, true); }},
         {QStringLiteral("studsum"), QStringLiteral("N14"), QStringLiteral(":/forms/studsum.html"), prepareStudSum},
     };
     return forms;

@@ -46,9 +46,19 @@ int iso8601(void *, int aLength, const void *a, int bLength, const void *b)
 
 int CompareNoCase(const char *a, int aLength, const char *b, int bLength)
 {
-    auto pa = reinterpret_cast<const unsigned char *>(a);
-    auto pb = reinterpret_cast<const unsigned char *>(b);
-    const auto ea = pa + aLength, eb = pb + bLength;
+    // Equal bytes are equal text; an identical start is skipped back to a character boundary.
+    int same = 0;
+    const int shorter = std::min(aLength, bLength);
+    while (same < shorter && a[same] == b[same])
+        ++same;
+    if (same == aLength && same == bLength)
+        return 0;
+    while (same > 0 && same < shorter && (static_cast<unsigned char>(a[same]) & 0xC0) == 0x80)
+        --same;
+    auto pa = reinterpret_cast<const unsigned char *>(a) + same;
+    auto pb = reinterpret_cast<const unsigned char *>(b) + same;
+    const auto ea = reinterpret_cast<const unsigned char *>(a) + aLength;
+    const auto eb = reinterpret_cast<const unsigned char *>(b) + bLength;
     while (pa < ea && pb < eb) {
         if (*pa < 0x80 && *pb < 0x80) { // ASCII fast path
             const int ca = (*pa >= 'A' && *pa <= 'Z') ? *pa + 32 : *pa;

@@ -73,6 +73,8 @@ auto guarded(SQLite::Statement &statement, Action action)
 LocalClient::LocalClient(const QString &databaseFile)
 try : m_db(databaseFile.toUtf8().constData(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX) {
     PrepareConnection(m_db.getHandle());
+    // Reading a region's file through a memory map spares copying every page the counts scan.
+    sqlite3_exec(m_db.getHandle(), "PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr);
     CreateMissingTables(*this);
 } catch (const SQLite::Exception &e) {
     throw StorageError(e.what());
