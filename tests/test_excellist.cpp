@@ -13,24 +13,6 @@ namespace {
 const QString Red = QStringLiteral("FFFF0000");
 constexpr int LastColumn = 18;
 
-QByteArray zipEntry(const QString &archive, const char *name)
-{
-    int error = 0;
-    zip_t *zip = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &error);
-    if (!zip)
-        return {};
-    QByteArray bytes;
-    zip_stat_t stat;
-    if (zip_stat(zip, name, 0, &stat) == 0) {
-        zip_file_t *file = zip_fopen(zip, name, 0);
-        bytes.resize(qsizetype(stat.size));
-        zip_fread(file, bytes.data(), stat.size);
-        zip_fclose(file);
-    }
-    zip_close(zip);
-    return bytes;
-}
-
 QString cellRef(int column, int row)
 {
     return QChar(u'A' + column - 1) + QString::number(row);
@@ -122,9 +104,9 @@ QList<Style> readStyles(const QByteArray &xml)
 Workbook readWorkbook(const QString &path)
 {
     Workbook book;
-    book.styles = readStyles(zipEntry(path, "xl/styles.xml"));
-    const QStringList strings = readSharedStrings(zipEntry(path, "xl/sharedStrings.xml"));
-    QXmlStreamReader r(zipEntry(path, "xl/worksheets/sheet1.xml"));
+    book.styles = readStyles(testsupport::zipEntry(path, "xl/styles.xml"));
+    const QStringList strings = readSharedStrings(testsupport::zipEntry(path, "xl/sharedStrings.xml"));
+    QXmlStreamReader r(testsupport::zipEntry(path, "xl/worksheets/sheet1.xml"));
     QString ref;
     while (!r.atEnd()) {
         if (r.readNext() != QXmlStreamReader::StartElement)

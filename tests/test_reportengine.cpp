@@ -10,24 +10,6 @@
 
 namespace {
 
-QByteArray zipEntry(const QString &archive, const char *name)
-{
-    int error = 0;
-    zip_t *zip = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &error);
-    if (!zip)
-        return {};
-    QByteArray bytes;
-    zip_stat_t stat;
-    if (zip_stat(zip, name, 0, &stat) == 0) {
-        zip_file_t *file = zip_fopen(zip, name, 0);
-        bytes.resize(qsizetype(stat.size));
-        zip_fread(file, bytes.data(), stat.size);
-        zip_fclose(file);
-    }
-    zip_close(zip);
-    return bytes;
-}
-
 // "Data" answers fixed values and hides mHidden; "Rows" is iterated over three records.
 ReportDatasets datasets()
 {
@@ -181,16 +163,16 @@ private slots:
         const QString html = QString::fromUtf8(testsupport::readFile(m_dir.filePath("report.html")));
         QVERIFY(html.contains("size: A4 landscape"));
         QVERIFY(html.contains("<div style=\"page-break-before: always\"><p>Вторая страница</p></div>"));
-        const QString odt = QString::fromUtf8(zipEntry(m_dir.filePath("report.odt"), "content.xml"));
+        const QString odt = QString::fromUtf8(testsupport::zipEntry(m_dir.filePath("report.odt"), "content.xml"));
         QVERIFY(odt.contains("строка 2") && odt.contains("Вторая страница") && odt.contains("break-before=\"page\""));
 
         const QString xlsx = m_dir.filePath("report.xlsx");
-        const QString firstSheet = QString::fromUtf8(zipEntry(xlsx, "xl/worksheets/sheet1.xml"));
+        const QString firstSheet = QString::fromUtf8(testsupport::zipEntry(xlsx, "xl/worksheets/sheet1.xml"));
         QVERIFY2(QRegularExpression(R"(<c r="B8"( s="\d+")?><v>33</v></c>)").match(firstSheet).hasMatch(),
                  qPrintable(firstSheet));
         QVERIFY(QRegularExpression(R"(<c r="A5"( s="\d+")?><v>1</v></c>)").match(firstSheet).hasMatch());
-        QVERIFY(QString::fromUtf8(zipEntry(xlsx, "xl/sharedStrings.xml")).contains("Итого"));
-        QVERIFY(!zipEntry(xlsx, "xl/worksheets/sheet2.xml").isEmpty());
+        QVERIFY(QString::fromUtf8(testsupport::zipEntry(xlsx, "xl/sharedStrings.xml")).contains("Итого"));
+        QVERIFY(!testsupport::zipEntry(xlsx, "xl/worksheets/sheet2.xml").isEmpty());
     }
 
     void otherExtensionIsRefused()

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QTest>
+#include <zip.h>
 
 namespace testsupport {
 
@@ -38,6 +39,25 @@ inline QString programFolderWithLists(const QString &folder)
     for (const char *name : {"institutions.txt", "hospitals.txt"})
         QFile::copy(fixturesFolder() + QLatin1Char('/') + QLatin1String(name), folder + QLatin1Char('/') + QLatin1String(name));
     return folder;
+}
+
+// One entry of a ZIP archive (a workbook's sheet, say), empty when it is not there.
+inline QByteArray zipEntry(const QString &archive, const char *name)
+{
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &error);
+    if (!zip)
+        return {};
+    QByteArray bytes;
+    zip_stat_t stat;
+    if (zip_stat(zip, name, 0, &stat) == 0) {
+        zip_file_t *file = zip_fopen(zip, name, 0);
+        bytes.resize(qsizetype(stat.size));
+        zip_fread(file, bytes.data(), stat.size);
+        zip_fclose(file);
+    }
+    zip_close(zip);
+    return bytes;
 }
 
 } // namespace testsupport

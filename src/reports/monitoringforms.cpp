@@ -141,12 +141,7 @@ QList<Pril3SumRow> Pril3SumRows(const FormContext &form)
 
 ReportDataset udsPril3SumGetValue(QList<Pril3SumRow> rows)
 {
-    const int rowCount = int(rows.size());
-    return {QStringLiteral("pril3Sum"),
-            [rows = std::move(rows)](const QString &name, int recordNo, QVariant &value) {
-                providePril3Sum(rows, name, recordNo, value);
-            },
-            rowCount};
+    return IteratedDataset(QStringLiteral("pril3Sum"), std::move(rows), providePril3Sum);
 }
 
 const QList<PrintedForm> &MonitoringForms()

@@ -18,3 +18,16 @@ struct ReportDataset {
 };
 
 using ReportDatasets = QList<ReportDataset>;
+
+// A dataset iterated over rows: the master band repeats once per row, and the provider picks the
+// row by its record number.
+template <class Row, class Provide>
+ReportDataset IteratedDataset(const QString &name, QList<Row> rows, Provide provide)
+{
+    const int rowCount = int(rows.size());
+    return {name,
+            [rows = std::move(rows), provide](const QString &variable, int recordNo, QVariant &value) {
+                provide(rows, variable, recordNo, value);
+            },
+            rowCount};
+}

@@ -115,12 +115,7 @@ QList<TStudStat> StudStatRows(StorageClient &client)
 
 ReportDataset udsStudSumGetValue(QList<TStudStat> rows)
 {
-    const int rowCount = int(rows.size());
-    return {QStringLiteral("StudSum"),
-            [rows = std::move(rows)](const QString &name, int recordNo, QVariant &value) {
-                provideStudSum(rows, name, recordNo, value);
-            },
-            rowCount};
+    return IteratedDataset(QStringLiteral("StudSum"), std::move(rows), provideStudSum);
 }
 
 const QList<PrintedForm> &StudentForms()
