@@ -163,6 +163,42 @@ QList<int> studentsPerCourse(const CounterContext &ctx, const QString &extraWher
 
 } // namespace
 
+QString ChronicCondition(const QString &table)
+{
+    return table + QStringLiteral(R"(Harakter <> "функциональные отклонения")");
+}
+
+QString ChronicTakenFirstCondition(const QString &table)
+{
+    return ChronicCondition(table) + QStringLiteral(" and ") + table + QStringLiteral(R"(DispUch = "взят впервые")");
+}
+
+// All four counts come from one pass grouping the joined rows by student; a student's sex is the
+// same on all its rows, so testing it on the group counts the same students as testing it on
+// each row.
+int StudentsWithDiagnoses(const CounterContext &ctx, bool youngMen, bool firstDetected)
+{
+    const std::optional<ResultTable> &row = ctx.cache.Query(
+        ctx.client,
+        QStringLiteral("select count(*) filter (where man), count(*) filter (where woman),"
+                       " count(*) filter (where man and firstDetected), count(*) filter (where woman and firstDetected)"
+                       " from (select max(p.Sex = \"М\") as man, max(p.Sex = \"Ж\") as woman,"
+                       " max(pds.DisNew = 1) as firstDetected"
+                       " from Patients p inner join PersonDiagnoses pds on p.ID = pds.Source group by pds.Source)"));
+    const int column = (firstDetected ? 2 : 0) + (youngMen ? 0 : 1);
+    return row && row->RowCount() > 0 ? int(row->GetInt(1, column)) : 0;
+}
+
+int YoungMensChronicDiagnoses(const CounterContext &ctx, bool takenFirst)
+{
+    const std::optional<ResultTable> &row = ctx.cache.Query(
+        ctx.client, QStringLiteral("select count(*) filter (where ") + ChronicCondition(QStringLiteral("pds."))
+                        + QStringLiteral("), count(*) filter (where ") + ChronicTakenFirstCondition(QStringLiteral("pds."))
+                        + QStringLiteral(") from Patients p inner join PersonDiagnoses pds on p.ID = pds.Source"
+                                         " where p.Sex = \"М\""));
+    return row && row->RowCount() > 0 ? int(row->GetInt(1, takenFirst ? 1 : 0)) : 0;
+}
+
 const QStringList &CourseNumerals()
 {
     static const QStringList numerals{QStringLiteral("I"), QStringLiteral("II"), QStringLiteral("III"),

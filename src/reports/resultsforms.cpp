@@ -21,8 +21,7 @@ ReportDataset dataset(const QString &name, const FormContext &form, const std::s
             }};
 }
 
-// A variable and the SQL that counts it: a WHERE over Patients, or a complete select statement
-// whose rows are counted.
+// A variable and the WHERE that counts it.
 struct Count {
     const char *key;
     QString sql;
@@ -34,48 +33,10 @@ void setPatientCounts(const CounterContext &ctx, const QString &name, QVariant &
         SetPatientCount(ctx, name, value, QLatin1String(count.key), count.sql);
 }
 
-void setRowCounts(const CounterContext &ctx, const QString &name, QVariant &value, const QList<Count> &counts)
-{
-    for (const Count &count : counts)
-        if (KeyMatches(name, QLatin1String(count.key)))
-            value = CountRows(ctx, count.sql);
-}
-
 void setDiagnosisCounts(const CounterContext &ctx, const QString &name, QVariant &value, const QList<Count> &counts)
 {
     for (const Count &count : counts)
         SetDiagnosisCount(ctx, name, value, QLatin1String(count.key), count.sql);
-}
-
-// Students of one sex with at least one diagnosis meeting the condition (none: any diagnosis).
-QString studentsWithDiagnoses(const QString &sex, const QString &condition = {})
-{
-    return QStringLiteral("select pds.ID from Patients p inner join PersonDiagnoses pds on p.ID = pds.Source "
-                          "where p.Sex = \"%1\"%2 group by pds.Source")
-        .arg(sex, condition.isEmpty() ? QString() : QStringLiteral(" and ") + condition);
-}
-
-// Diagnoses of young men meeting the condition.
-QString youngMensDiagnoses(const QString &condition)
-{
-    return QStringLiteral("select pds.Dest from Patients p inner join PersonDiagnoses pds on p.ID = pds.Source "
-                          "where %1 and p.Sex = \"М\"")
-        .arg(condition);
-}
-
-const QString Male = QStringLiteral("М");
-const QString Female = QStringLiteral("Ж");
-
-// Diagnoses of a chronic disease, and of them those taken under dispensary observation for the
-// first time; `table` qualifies the columns in a join.
-QString chronic(const QString &table = {})
-{
-    return table + QStringLiteral(R"(Harakter <> "функциональные отклонения")");
-}
-
-QString chronicTakenFirst(const QString &table = {})
-{
-    return chronic(table) + QStringLiteral(" and ") + table + QStringLiteral(R"(DispUch = "взят впервые")");
 }
 
 // The general data hold no plan for the first year: its students are not examined.
@@ -98,12 +59,6 @@ void providePril4(const CounterContext &ctx, const QString &name, QVariant &valu
         {"PAkGen", QStringLiteral("DateAkGen <> ''")},
         {"PUrolog", QStringLiteral("DateUrolog <> ''")},
     };
-    static const QList<Count> students{
-        {"CountAllDSM", studentsWithDiagnoses(Male)},
-        {"CountAllDSW", studentsWithDiagnoses(Female)},
-        {"CountNewDSM", studentsWithDiagnoses(Male, QStringLiteral("pds.DisNew = 1"))},
-        {"CountNewDSW", studentsWithDiagnoses(Female, QStringLiteral("pds.DisNew = 1"))},
-    };
     // The examination record keeps no date of an endocrinologist's examination or of an ultrasound
     // of the reproductive organs.
     static const char *const unrecorded[]{"PDetEndok", "PDetEndokM", "PRepSper", "PRepSperM"};
@@ -118,7 +73,10 @@ void providePril4(const CounterContext &ctx, const QString &name, QVariant &valu
     SetRekomendValues(ctx, name, value);
     SetDiagnosisRows(ctx, name, value, QStringLiteral("CountAllDS"));
     SetDiagnosisRows(ctx, name, value, QStringLiteral("CountNewDS"), QStringLiteral("DisNew = 1"));
-    setRowCounts(ctx, name, value, students);
+    if (KeyMatches(name, QStringLiteral("CountAllDSM")) || KeyMatches(name, QStringLiteral("CountAllDSW"))
+        || KeyMatches(name, QStringLiteral("CountNewDSM")) || KeyMatches(name, QStringLiteral("CountNewDSW")))
+        value = StudentsWithDiagnoses(ctx, name.endsWith(QLatin1Char('M'), Qt::CaseInsensitive),
+                                      name.startsWith(QStringLiteral("CountNew"), Qt::CaseInsensitive));
     SetGrZdorValues(ctx, name, value);
 }
 
@@ -132,11 +90,7 @@ void providePril5(const CounterContext &ctx, const QString &name, QVariant &valu
         {"InvNew", QStringLiteral(R"(Inv = "впервые")")},
         {"InvAll", QStringLiteral(R"(Inv <> "нет")")},
     };
-    static const QList<Count> diagnoses{{"DispOsmA", chronic()}, {"DispOsmVz", chronicTakenFirst()}};
-    static const QList<Count> youngMen{
-        {"DispOsmAM", youngMensDiagnoses(chronic(QStringLiteral("pds.")))},
-        {"DispOsmVzM", youngMensDiagnoses(chronicTakenFirst(QStringLiteral("pds.")))},
-    };
+    static const QList<Count> diagnoses{{"DispOsmA", ChronicCondition()}, {"DispOsmVz", ChronicTakenFirstCondition()}};
 
     SetMOInfo(ctx, name, value);
     SetDopObslValues(ctx, name, value);
@@ -146,7 +100,8 @@ void providePril5(const CounterContext &ctx, const QString &name, QVariant &valu
         SetListShare(ctx, name, value, share.sql, QLatin1String(share.key));
     SetGrZdorValues(ctx, name, value);
     setDiagnosisCounts(ctx, name, value, diagnoses);
-    setRowCounts(ctx, name, value, youngMen);
+    if (KeyMatches(name, QStringLiteral("DispOsmAM")) || KeyMatches(name, QStringLiteral("DispOsmVzM")))
+        value = YoungMensChronicDiagnoses(ctx, KeyMatches(name, QStringLiteral("DispOsmVzM")));
 }
 
 QString notPassedFor(const QString &reason)
