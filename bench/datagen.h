@@ -4,6 +4,7 @@
 // policies, examination dates, health groups, students who did not pass, diagnoses from the
 // dictionary and questionnaire answers. The students are written in one transaction through
 // prepared statements of raw SQLite, so that a hundred thousand of them take a few seconds.
+#include "app/commandline.h"
 #include "app/dialogs.h"
 #include "app/installation.h"
 #include "common/numbers.h"
@@ -18,12 +19,10 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTextStream>
-#include <QTranslator>
 #include <array>
 #include <cstring>
 #include <stdexcept>
@@ -560,12 +559,7 @@ public:
 // in Russian; seed files are read from the current folder, which holds them as scripts/run has it.
 inline void SetUpAsProgram(QCoreApplication &app)
 {
-    app.setApplicationName(QStringLiteral("zoriva"));
-    app.setOrganizationName(QStringLiteral("zoriva"));
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    auto *translator = new QTranslator(&app);
-    if (translator->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        app.installTranslator(translator);
+    SetupApplication(app);
     QDir::setCurrent(dataFolder());
 }
 

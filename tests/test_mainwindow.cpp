@@ -1,7 +1,7 @@
 #include "app/frmmain.h"
 #include "app/notifications.h"
 #include "app/progress.h"
-#include "fakedialogs.h"
+#include "windowfixture.h"
 #include "testsupport.h"
 
 #include <QAction>
@@ -18,16 +18,8 @@
 class TestMainWindow : public QObject {
     Q_OBJECT
 
-    struct Window {
-        Installation installation;
-        FakeDialogs dialogs;
-        std::unique_ptr<TfrmMain> frm;
-        explicit Window(const QString &folder)
-        {
-            frm = std::make_unique<TfrmMain>(installation, dialogs, folder);
-        }
-        template <class T>
-        T *find(const char *name) const { return frm->findChild<T *>(QString::fromLatin1(name)); }
+    struct Window : WindowFixture {
+        using WindowFixture::WindowFixture;
         QStringList visibleTabs() const
         {
             QStringList names;

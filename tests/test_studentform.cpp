@@ -1,6 +1,6 @@
 #include "app/frmmain.h"
 #include "app/notifications.h"
-#include "fakedialogs.h"
+#include "windowfixture.h"
 #include "records/widgets/dateedit.h"
 #include "records/widgets/radiogroup.h"
 #include "records/widgets/studentgrid.h"
@@ -17,25 +17,12 @@
 class TestStudentForm : public QObject {
     Q_OBJECT
 
-    struct Window {
-        Installation installation;
-        FakeDialogs dialogs;
-        std::unique_ptr<TfrmMain> frm;
-        explicit Window(const QString &folder)
+    struct Window : WindowFixture {
+        explicit Window(const QString &folder) : WindowFixture(folder)
         {
-            frm = std::make_unique<TfrmMain>(installation, dialogs, folder);
             find<QComboBox>("cbbMO")->setCurrentIndex(0);
             click("btnSave"); // choose the МО: the window opens on the list
         }
-        template <class T>
-        T *find(const char *name) const
-        {
-            T *w = frm->findChild<T *>(QString::fromLatin1(name));
-            if (!w)
-                qFatal("no control %s", name);
-            return w;
-        }
-        void click(const char *name) { find<QPushButton>(name)->click(); }
         // Saving the connection page reloads the list, showing rows added behind the window's back.
         void reload()
         {

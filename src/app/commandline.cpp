@@ -41,16 +41,6 @@ public:
     ReportedFailure() : std::runtime_error("") {}
 };
 
-void setupApplication(QCoreApplication &app)
-{
-    app.setApplicationName(QStringLiteral("zoriva"));
-    app.setOrganizationName(QStringLiteral("zoriva"));
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    auto *translator = new QTranslator(&app);
-    if (translator->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        app.installTranslator(translator);
-}
-
 void parse(QCommandLineParser &parser, const QCoreApplication &app)
 {
     parser.setApplicationDescription(QStringLiteral("Зорива: учет диспансеризации студентов."));
@@ -254,6 +244,16 @@ const QHash<QString, Command> &commands()
 
 } // namespace
 
+void SetupApplication(QCoreApplication &app)
+{
+    app.setApplicationName(QStringLiteral("zoriva"));
+    app.setOrganizationName(QStringLiteral("zoriva"));
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    auto *translator = new QTranslator(&app);
+    if (translator->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(translator);
+}
+
 bool HasCommand(int argc, char *argv[])
 {
     for (int i = 1; i < argc; ++i) {
@@ -270,7 +270,7 @@ bool HasCommand(int argc, char *argv[])
 
 int RunCommandLine(QCoreApplication &app)
 {
-    setupApplication(app);
+    SetupApplication(app);
     QCommandLineParser parser;
     parse(parser, app);
     QTextStream err(stderr);
@@ -297,7 +297,7 @@ int RunCommandLine(QCoreApplication &app)
 
 int RunWindow(QApplication &app)
 {
-    setupApplication(app);
+    SetupApplication(app);
     QCommandLineParser parser;
     parse(parser, app);
     Installation installation;
