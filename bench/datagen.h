@@ -355,8 +355,10 @@ struct GeneratedDatabase {
 
 // Creates the database file (tables, the three dictionaries seeded from data/, the options of a
 // configured installation with the first МО chosen) and adds `students` students with their
-// diagnoses. The same seed gives the same database.
-inline GeneratedDatabase GenerateStudentDatabase(const QString &file, int students, quint32 seed = 2025)
+// diagnoses; each student of groups II–V gets extraDiagnoses more than the usual 1–3, for a
+// database as heavy in diagnoses as a region's merged one. The same seed gives the same database.
+inline GeneratedDatabase GenerateStudentDatabase(const QString &file, int students, quint32 seed = 2025,
+                                                 int extraDiagnoses = 0)
 {
     using namespace datagen;
     {
@@ -506,7 +508,7 @@ inline GeneratedDatabase GenerateStudentDatabase(const QString &file, int studen
             const int count = grZdor == "I" || grZdor.isEmpty() ? 0
                               : grZdor == "II"                  ? random.between(1, 2)
                                                                 : random.between(1, 3);
-            for (int d = 0; d < count; ++d) {
+            for (int d = 0; d < count + (count > 0 ? extraDiagnoses : 0); ++d) {
                 const bool chronic = grZdor != "II" && random.chance(0.7);
                 const bool firstTime = random.chance(0.35);
                 diagnosis.text(chronic ? "хроническое заболевание" : "функциональные отклонения")

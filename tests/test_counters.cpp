@@ -1,4 +1,5 @@
 #include "reports/countergroups.h"
+#include "reports/diagnosisscan.h"
 #include "storage/localclient.h"
 #include "testsupport.h"
 
@@ -293,6 +294,78 @@ private slots:
             QCOMPARE(CountPatients(alone, wheres[i]), expected[i]);
         }
         QCOMPARE(CountDiagnoses(ahead, "DisNew = 1"), CountDiagnoses(alone, "DisNew = 1"));
+    }
+
+    // The summary compares the texts itself; it must count what the grouped statements count, with
+    // letter case, NULLs, a REAL Dest, leftovers of deleted students and diagnoses of no student.
+    void diagnosisSummaryMatchesStatements()
+    {
+        LocalClient client(m_dir.filePath("summary.db3"));
+        const QString student = "insert into Patients(ID, Sex) values (?, ?)";
+        client.Execute(student, {1, "м"});
+        client.Execute(student, {2, "Ж"});
+        client.Execute(student, {3, QVariant()});
+        client.Execute(student, {4, "М"});
+        const QString diagnosis = "insert into PersonDiagnoses(Source, Dest, Rekomend, LechMerop, Harakter, DispUch, DisNew)"
+                                  " values (?, ?, ?, ?, ?, ?, ?)";
+        const QVariant null;
+        const QVariantList rows[] = {
+            {1, 5, "санаторий", "Санаторий", "хроническое заболевание", "ВЗЯТ ВПЕРВЫЕ", 1},
+            {1, 5.0, "СТАЦИОНАР СУБЪЕКТА РФ", null, null, "взят впервые", 0},
+            {1, 7, null, "НЕ ПРОВОДИЛИСЬ", "Функциональные Отклонения", null, null},
+            {2, 7, "АМБУЛАТОРНО-ПОЛИКЛИНИЧЕСКАЯ СЕТЬ", "амбулаторно-поликлиническая сеть", "хроническое заболевание", "состоял ранее", 1},
+            {3, null, "САНАТОРИЙ", "САНАТОРИЙ", "хроническое заболевание", "взят впервые", 1},
+            {4, 9, "НЕ ТРЕБУЕТСЯ", "", "", "взят впервые", 0},
+            {0, 9, "САНАТОРИЙ", "САНАТОРИЙ", "хроническое заболевание", "взят впервые", 1},
+            {null, 9, null, "СТАЦИОНАР ФЕДЕРАЛЬНОГО УРОВНЯ", null, null, null},
+            {null, 11, null, "стационар федерального уровня", null, null, null},
+            {77, 11, "САНАТОРИЙ", "САНАТОРИЙ", "хроническое заболевание", "взят впервые", 1},
+        };
+        for (const QVariantList &row : rows)
+            client.Execute(diagnosis, row);
+
+        CounterCache cache;
+        const CounterContext ctx{client, {}, 0, cache};
+        const DiagnosisSummary &summary = SummarizeDiagnoses(ctx);
+        const auto count = [&](const QString &sql) { return CountRows(ctx, sql); };
+        const QStringList sexes{"", R"( and p.Sex = "М")", R"( and p.Sex = "Ж")"};
+        for (int place = 0; place < PlaceColumns; ++place) {
+            const auto condition = [&](const QString &column) {
+                QStringList any;
+                for (int i = 0; i < TreatmentPlaceValues().size(); ++i)
+                    if (place == 0 || place == i + 1)
+                        any << column + " = \"" + TreatmentPlaceValues()[i] + '"';
+                return "(" + any.join(" or ") + ")";
+            };
+            for (int sex = 0; sex < SexColumns; ++sex)
+                QCOMPARE(summary.recommended[place][sex],
+                         count("select 1 from Patients p inner join PersonDiagnoses pds on p.ID = pds.Source where "
+                               + condition("pds.Rekomend") + sexes[sex] + " group by pds.Source"));
+            QCOMPARE(summary.treated[place],
+                     count("select 1 from PersonDiagnoses where " + condition("LechMerop") + " group by Source"));
+        }
+        for (int sex = 1; sex < SexColumns; ++sex)
+            for (const QString firstDetected : {"", " and pds.DisNew = 1"})
+                QCOMPARE(summary.withDiagnoses[sex - 1][firstDetected.isEmpty() ? 0 : 1],
+                         count("select 1 from Patients p inner join PersonDiagnoses pds on p.ID = pds.Source where 1"
+                               + sexes[sex] + firstDetected + " group by pds.Source"));
+        const QString youngMensChronic = R"(select 1 from Patients p inner join PersonDiagnoses pds on p.ID = pds.Source )"
+                                         R"(where p.Sex = "М" and )" + ChronicCondition("pds.");
+        QCOMPARE(summary.youngMensChronic, count(youngMensChronic));
+        QCOMPARE(summary.youngMensChronicTakenFirst, count(youngMensChronic + R"( and pds.DispUch = "взят впервые")"));
+
+        const QStringList selections{"1", "DisNew = 1", R"(DispUch = "взят впервые")"};
+        const QString youngMan = R"( and Source in (select ID from Patients where Sex = "М"))";
+        QCOMPARE(int(summary.perDest.size()), count("select Dest from PersonDiagnoses where Dest is not null group by Dest"));
+        for (const auto &[dest, counts] : summary.perDest)
+            for (int selection = 0; selection < selections.size(); ++selection) {
+                const QString where = " where Dest = " + QString::number(dest) + " and " + selections[selection];
+                QCOMPARE(counts[selection * 2], count("select 1 from PersonDiagnoses" + where));
+                QCOMPARE(counts[selection * 2 + 1], count("select 1 from PersonDiagnoses" + where + youngMan));
+            }
+        // The statements agree with the hand count of a few cells.
+        QCOMPARE(summary.recommended[5][1], 1); // "санаторий" of student 1, "м"
+        QCOMPARE(summary.treated[4], 1);        // the two diagnoses of no student are one group
     }
 
     void cacheLastsOnePreparation()

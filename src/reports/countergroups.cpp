@@ -1,5 +1,7 @@
 #include "reports/countergroups.h"
 
+#include "reports/diagnosisscan.h"
+
 namespace {
 
 // Variables of a group and the SQL condition of each, in the same order.
@@ -34,71 +36,30 @@ QString sexCondition(const QString &column, const SexVariant &sex)
     return sex.letter.isEmpty() ? QString() : QStringLiteral(" and ") + column + QStringLiteral(" = \"") + sex.letter + '"';
 }
 
-// Places of treatment: the keys of the recommended and of the carried-out counters and the stored
-// value. The first entry stands for any of the five places (their comparisons joined by "or").
-struct TreatmentPlace {
+// The keys of the recommended and of the carried-out counters of each place, in the order of the
+// summary's place columns: any place first.
+struct TreatmentKeys {
     QString rekomendKey;
     QString lechMeropKey;
-    QString value;
 };
 
-const QList<TreatmentPlace> &treatmentPlaces()
+const QList<TreatmentKeys> &treatmentKeys()
 {
-    static const QList<TreatmentPlace> places{
-        {QStringLiteral("All"), QStringLiteral("LOMA"), {}},
-        {QStringLiteral("APS"), QStringLiteral("LOMAPS"), QStringLiteral("АМБУЛАТОРНО-ПОЛИКЛИНИЧЕСКАЯ СЕТЬ")},
-        {QStringLiteral("SMU"), QStringLiteral("LOMSMU"), QStringLiteral("СТАЦИОНАР МУНИЦИПАЛЬНОГО УРОВНЯ")},
-        {QStringLiteral("SRF"), QStringLiteral("LOMSSRF"), QStringLiteral("СТАЦИОНАР СУБЪЕКТА РФ")},
-        {QStringLiteral("SFU"), QStringLiteral("LOMSFU"), QStringLiteral("СТАЦИОНАР ФЕДЕРАЛЬНОГО УРОВНЯ")},
-        {QStringLiteral("San"), QStringLiteral("LOMSAN"), QStringLiteral("САНАТОРИЙ")},
+    static const QList<TreatmentKeys> keys{
+        {QStringLiteral("All"), QStringLiteral("LOMA")},     {QStringLiteral("APS"), QStringLiteral("LOMAPS")},
+        {QStringLiteral("SMU"), QStringLiteral("LOMSMU")},   {QStringLiteral("SRF"), QStringLiteral("LOMSSRF")},
+        {QStringLiteral("SFU"), QStringLiteral("LOMSFU")},   {QStringLiteral("San"), QStringLiteral("LOMSAN")},
     };
-    return places;
+    return keys;
 }
 
-// Per place (any place first) and per sex variant, the number of rows that
-// "select … from <from> where (<place>) [and <sex>] group by Source" gives: students with at least
-// one diagnosis of that place. All of them come from one pass over the rows, each row tested once
-// per place and sex; a student's sex is the same on all its rows, so testing it on the group
-// counts the same students as testing it on the row. Without a sex column only the variant
-// without sex is counted.
-QList<int> studentsPerPlace(const CounterContext &ctx, const QString &from, const QString &placeColumn,
-                            const QString &sexColumn)
-{
-    const QList<TreatmentPlace> &places = treatmentPlaces();
-    const QList<SexVariant> sexes = sexColumn.isEmpty() ? sexVariants().mid(0, 1) : sexVariants();
-    QStringList flags, anyPlace, counts;
-    for (int place = 1; place < places.size(); ++place) {
-        const QString flag = QStringLiteral("place") + QString::number(place);
-        flags << QStringLiteral("max(") + placeColumn + QStringLiteral(" = \"") + places[place].value
-                     + QStringLiteral("\") as ") + flag;
-        anyPlace << flag;
-    }
-    for (int sex = 1; sex < sexes.size(); ++sex)
-        flags << QStringLiteral("max(") + sexColumn + QStringLiteral(" = \"") + sexes[sex].letter
-                     + QStringLiteral("\") as sex") + QString::number(sex);
-    for (int place = 0; place < places.size(); ++place)
-        for (int sex = 0; sex < sexes.size(); ++sex) {
-            const QString placeTest = place == 0 ? anyPlace.join(QStringLiteral(" or ")) : anyPlace[place - 1];
-            const QString sexTest = sex == 0 ? QString() : QStringLiteral(" and sex") + QString::number(sex);
-            counts << QStringLiteral("count(*) filter (where (") + placeTest + QLatin1Char(')') + sexTest + QLatin1Char(')');
-        }
-    const QString sql = QStringLiteral("select ") + counts.join(QStringLiteral(", ")) + QStringLiteral(" from (select ")
-                        + flags.join(QStringLiteral(", ")) + QStringLiteral(" from ") + from
-                        + QStringLiteral(" group by Source)");
-    const std::optional<ResultTable> &row = ctx.cache.Query(ctx.client, sql);
-    QList<int> result;
-    for (int i = 0; i < counts.size(); ++i)
-        result << (row ? int(row->GetInt(1, i)) : 0);
-    return result;
-}
-
-// Per place, the variable without sex and then its "M" and "W" variants, as studentsPerPlace
-// counts them.
+// Per place, the variable without sex and then its "M" and "W" variants, as the summary's
+// recommended counts are laid out.
 const QStringList &rekomendKeys()
 {
     static const QStringList keys = [] {
         QStringList all;
-        for (const TreatmentPlace &place : treatmentPlaces())
+        for (const TreatmentKeys &place : treatmentKeys())
             for (const SexVariant &sex : sexVariants())
                 all << QStringLiteral("Rekomend") + place.rekomendKey + sex.suffix;
         return all;
@@ -106,16 +67,10 @@ const QStringList &rekomendKeys()
     return keys;
 }
 
-QList<int> rekomendCounts(const CounterContext &ctx)
-{
-    return studentsPerPlace(ctx, QStringLiteral("Patients p  inner join PersonDiagnoses pds on p.ID = pds.Source"),
-                            QStringLiteral("pds.Rekomend"), QStringLiteral("p.Sex"));
-}
-
 // The place whose carried-out count or share the name asks for; -1 for another name.
 int lechMeropPlace(const QString &name)
 {
-    const QList<TreatmentPlace> &places = treatmentPlaces();
+    const QList<TreatmentKeys> &places = treatmentKeys();
     for (int place = 0; place < places.size(); ++place)
         if (KeyMatches(name, places[place].lechMeropKey)
             || KeyMatches(name, places[place].lechMeropKey + QStringLiteral("Percent")))
@@ -173,30 +128,15 @@ QString ChronicTakenFirstCondition(const QString &table)
     return ChronicCondition(table) + QStringLiteral(" and ") + table + QStringLiteral(R"(DispUch = "взят впервые")");
 }
 
-// All four counts come from one pass grouping the joined rows by student; a student's sex is the
-// same on all its rows, so testing it on the group counts the same students as testing it on
-// each row.
 int StudentsWithDiagnoses(const CounterContext &ctx, bool youngMen, bool firstDetected)
 {
-    const std::optional<ResultTable> &row = ctx.cache.Query(
-        ctx.client,
-        QStringLiteral("select count(*) filter (where man), count(*) filter (where woman),"
-                       " count(*) filter (where man and firstDetected), count(*) filter (where woman and firstDetected)"
-                       " from (select max(p.Sex = \"М\") as man, max(p.Sex = \"Ж\") as woman,"
-                       " max(pds.DisNew = 1) as firstDetected"
-                       " from Patients p inner join PersonDiagnoses pds on p.ID = pds.Source group by pds.Source)"));
-    const int column = (firstDetected ? 2 : 0) + (youngMen ? 0 : 1);
-    return row && row->RowCount() > 0 ? int(row->GetInt(1, column)) : 0;
+    return SummarizeDiagnoses(ctx).withDiagnoses[youngMen ? 0 : 1][firstDetected ? 1 : 0];
 }
 
 int YoungMensChronicDiagnoses(const CounterContext &ctx, bool takenFirst)
 {
-    const std::optional<ResultTable> &row = ctx.cache.Query(
-        ctx.client, QStringLiteral("select count(*) filter (where ") + ChronicCondition(QStringLiteral("pds."))
-                        + QStringLiteral("), count(*) filter (where ") + ChronicTakenFirstCondition(QStringLiteral("pds."))
-                        + QStringLiteral(") from Patients p inner join PersonDiagnoses pds on p.ID = pds.Source"
-                                         " where p.Sex = \"М\""));
-    return row && row->RowCount() > 0 ? int(row->GetInt(1, takenFirst ? 1 : 0)) : 0;
+    const DiagnosisSummary &summary = SummarizeDiagnoses(ctx);
+    return takenFirst ? summary.youngMensChronicTakenFirst : summary.youngMensChronic;
 }
 
 const QStringList &CourseNumerals()
@@ -228,7 +168,7 @@ void SetRekomendValues(const CounterContext &ctx, const QString &name, QVariant 
 {
     const int key = keyIndex(rekomendKeys(), name);
     if (key >= 0)
-        value = rekomendCounts(ctx)[key];
+        value = SummarizeDiagnoses(ctx).recommended[size_t(key / SexColumns)][size_t(key % SexColumns)];
 }
 
 void SetLechMeropValues(const CounterContext &ctx, const QString &name, QVariant &value)
@@ -238,9 +178,9 @@ void SetLechMeropValues(const CounterContext &ctx, const QString &name, QVariant
         return;
     // The carried-out count looks at the diagnoses alone, so a diagnosis left behind by a deleted
     // student (Source 0) counts there although it counts in no recommended one.
-    const int treated = studentsPerPlace(ctx, QStringLiteral("PersonDiagnoses"), QStringLiteral("LechMerop"), {})[place];
-    const int recommended = rekomendCounts(ctx)[place * sexVariants().size()];
-    SetCountPercent(name, value, treatmentPlaces()[place].lechMeropKey, recommended, treated);
+    const DiagnosisSummary &summary = SummarizeDiagnoses(ctx);
+    SetCountPercent(name, value, treatmentKeys()[place].lechMeropKey, summary.recommended[size_t(place)][0],
+                    summary.treated[size_t(place)]);
 }
 
 void SetGrZdorValues(const CounterContext &ctx, const QString &name, QVariant &value)

@@ -60,16 +60,24 @@ const QStringList &summedStatistics()
     return names;
 }
 
-const std::optional<ResultTable> &summedStatisticsRow(const CounterContext &ctx)
+// Name → sum text of every summed name, asked at the first use of a preparation; each sum stays
+// empty when the database cannot answer.
+const QHash<QString, QString> &summedStatisticsRow(const CounterContext &ctx)
 {
-    QStringList columns;
-    QVariantList names;
-    for (const QString &name : summedStatistics()) {
-        columns << QStringLiteral("Sum(Value) filter (where Name = ?)");
-        names << name;
-    }
-    return ctx.cache.Query(ctx.client, selectFrom(columns.join(QStringLiteral(", ")), QStringLiteral("Statistic"), {}),
-                           names);
+    return ctx.cache.Shared<QHash<QString, QString>>(QStringLiteral("summed statistics"), [&] {
+        QStringList columns;
+        QVariantList names;
+        for (const QString &name : summedStatistics()) {
+            columns << QStringLiteral("Sum(Value) filter (where Name = ?)");
+            names << name;
+        }
+        const std::optional<ResultTable> &row = ctx.cache.Query(
+            ctx.client, selectFrom(columns.join(QStringLiteral(", ")), QStringLiteral("Statistic"), {}), names);
+        QHash<QString, QString> sums;
+        for (int column = 0; column < summedStatistics().size(); ++column)
+            sums.insert(summedStatistics()[column], row ? row->Get(1, column) : QString());
+        return sums;
+    });
 }
 
 } // namespace
@@ -172,11 +180,9 @@ int IntegerOf(const QString &text)
 
 QString SumStatistic(const CounterContext &ctx, const QString &name)
 {
-    const qsizetype column = summedStatistics().indexOf(name);
-    if (column >= 0) {
-        const std::optional<ResultTable> &row = summedStatisticsRow(ctx);
-        return row ? row->Get(1, int(column)) : QString();
-    }
+    const QHash<QString, QString> &sums = summedStatisticsRow(ctx);
+    if (const auto found = sums.constFind(name); found != sums.constEnd())
+        return *found;
     const std::optional<ResultTable> &rows = ctx.cache.Query(
         ctx.client, selectFrom(QStringLiteral("Sum(Value)"), QStringLiteral("Statistic"), QStringLiteral("Name = ?")),
         {name});

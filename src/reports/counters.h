@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 
@@ -38,11 +39,22 @@ public:
     void StartRecording() { m_recording = true; }
     void CountRecorded(StorageClient &client);
 
+    // What make() builds, once per preparation under the key: a summary many counters read.
+    template <typename T, typename Make>
+    const T &Shared(const QString &key, Make make)
+    {
+        auto found = m_shared.find(key);
+        if (found == m_shared.end())
+            found = m_shared.emplace(key, std::make_shared<const T>(make())).first;
+        return *static_cast<const T *>(found->second.get());
+    }
+
 private:
     void countTogether(StorageClient &client, const QString &table, const QStringList &wheres);
 
     std::unordered_map<QString, std::optional<ResultTable>> m_queries; // node-based: answers stay put
     std::unordered_map<QString, QString> m_statistics;
+    std::unordered_map<QString, std::shared_ptr<const void>> m_shared;
     bool m_recording = false;
     QHash<QString, QStringList> m_recorded; // WHERE texts per table, each once
 };

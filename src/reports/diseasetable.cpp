@@ -1,5 +1,7 @@
 #include "reports/diseasetable.h"
 
+#include "reports/diagnosisscan.h"
+
 #include "storage/collations.h"
 
 #include <algorithm>
@@ -145,21 +147,6 @@ int countSum(const RangeCount &count, TSelectType type, const Sum &sum)
     return total;
 }
 
-// Every code that bounds a range of the table.
-QStringList boundCodes()
-{
-    QStringList codes;
-    const auto add = [&](const char *lower, const char *upper) { codes << codeText(lower) << codeText(upper); };
-    for (const Row &row : Rows)
-        add(row.lower, row.upper);
-    for (const Term &term : Other)
-        add(term.lower, term.upper);
-    for (const auto &[key, sum] : Table7Groups)
-        for (const Term &term : sum)
-            add(term.lower, term.upper);
-    return codes;
-}
-
 QString cellName(TSelectType type, const QString &suffix)
 {
     return QLatin1Char('m') + QLatin1String(selectionOf(type).key) + suffix;
@@ -205,16 +192,6 @@ public:
         return std::pair{*first, find(upper).value_or(*first)};
     }
 
-    // From the first to the last row that any of the codes has; nothing when none is there.
-    std::optional<IdRange> Span(const QStringList &codes) const
-    {
-        std::optional<IdRange> span;
-        for (const QString &code : codes)
-            if (const std::optional<qint64> id = find(code))
-                span = span ? std::pair{std::min(span->first, *id), std::max(span->second, *id)} : std::pair{*id, *id};
-        return span;
-    }
-
 private:
     std::optional<qint64> find(const QString &code) const
     {
@@ -225,31 +202,19 @@ private:
     std::map<QByteArray, qint64, CodeLess> m_ids;
 };
 
-// Diagnoses per dictionary row in every column, from one grouped request over the rows any range
-// can reach; a range's count is then a difference of running totals. The request gives each dest
-// a group of young men's diagnoses and one of the others (a diagnosis of no stored student among
-// them); the young men's columns take only the first.
-//
-// The request reads PersonDiagnoses in its own order: through the Dest index, or joined with
-// Patients row by row, it would jump across the file for each diagnosis. Whether the student is a
-// young man is looked up in the set of young men's IDs, which the database builds once.
+// Diagnoses per dictionary row in every column, as running totals: a range's count is then a
+// difference of two of them.
 class DiagnosisTally {
 public:
-    DiagnosisTally(const CounterContext &ctx, const std::optional<IdRange> &span)
+    explicit DiagnosisTally(const DiagnosisSummary &summary)
     {
-        if (!span)
-            return;
-        const std::optional<ResultTable> &rows = ctx.cache.Query(ctx.client, statement(), {span->first, span->second});
-        for (int row = 1; rows && row <= rows->RowCount(); ++row) {
-            const double dest = rows->Get(row, 0).toDouble(); // a REAL that Dest may hold still compares as a number
-            if (m_dests.empty() || m_dests.back() != dest) {
-                m_dests.push_back(dest);
-                m_totals.push_back(m_totals.back());
-            }
-            const bool male = rows->GetInt(row, 1) == 1;
+        static_assert(std::tuple_size_v<DestCounts> == SelectionCount);
+        for (const auto &[dest, counts] : summary.perDest) {
+            m_dests.push_back(dest);
+            Counts total = m_totals.back();
             for (int column = 0; column < SelectionCount; ++column)
-                if (male || !Selections[column].male)
-                    m_totals.back()[column] += int(rows->GetInt(row, column + 2));
+                total[size_t(column)] += counts[size_t(column)];
+            m_totals.push_back(total);
         }
     }
 
@@ -260,24 +225,11 @@ public:
             return 0;
         const auto from = std::lower_bound(m_dests.begin(), m_dests.end(), double(first)) - m_dests.begin();
         const auto to = std::upper_bound(m_dests.begin(), m_dests.end(), double(last)) - m_dests.begin();
-        return m_totals[to][int(type)] - m_totals[from][int(type)];
+        return m_totals[size_t(to)][size_t(type)] - m_totals[size_t(from)][size_t(type)];
     }
 
 private:
-    using Counts = std::array<int, SelectionCount>;
-
-    static QString statement()
-    {
-        QStringList columns{QStringLiteral("Dest"), QStringLiteral("Source in (select ID from Patients where ") +
-                                                        QString::fromUtf8(Male) + QStringLiteral(") as male")};
-        for (const Selection &selection : Selections)
-            columns << (*selection.diagnosis ? QStringLiteral("count(*) filter (where ") +
-                                                   QString::fromUtf8(selection.diagnosis) + QLatin1Char(')')
-                                             : QStringLiteral("count(*)"));
-        return QStringLiteral("select ") + columns.join(QStringLiteral(", ")) +
-               QStringLiteral(" from PersonDiagnoses not indexed where Dest between ? and ?"
-                              " group by Dest, male order by Dest");
-    }
+    using Counts = DestCounts;
 
     std::vector<double> m_dests;            // ascending
     std::vector<Counts> m_totals{Counts{}}; // m_totals[i]: diagnoses of the dests before m_dests[i]
@@ -304,7 +256,7 @@ int CountDiagnosesInRange(const CounterContext &ctx, TSelectType type, const QSt
 DiseaseCells FillDiseaseTable(const CounterContext &ctx, bool shortForm)
 {
     const DictionaryIds dictionary(ctx);
-    const DiagnosisTally tally(ctx, dictionary.Span(boundCodes()));
+    const DiagnosisTally tally(SummarizeDiagnoses(ctx));
     return FillDiseaseTable(
         [&](TSelectType type, const QString &lower, const QString &upper) {
             const auto ids = dictionary.Range(lower, upper);

@@ -1,0 +1,218 @@
+#include "reports/diagnosisscan.h"
+
+#include "storage/collations.h"
+#include "storage/storageclient.h"
+
+#include <functional>
+#include <limits>
+#include <algorithm>
+#include <unordered_map>
+
+namespace {
+
+// Every diagnosis in the table's own order (through an index, or with the students read first, the
+// read would jump across the file), with its student when one is stored.
+const QString Statement = QStringLiteral(
+    "select pds.Source, pds.Dest, pds.Rekomend, pds.LechMerop, pds.Harakter, pds.DispUch, pds.DisNew = 1,"
+    " p.ID is not null, p.Sex from PersonDiagnoses pds left join Patients p on p.ID = pds.Source");
+enum Column { Source, Dest, Rekomend, LechMerop, Harakter, DispUch, FirstDetected, Stored, Sex };
+
+const QByteArray YoungMan = QByteArrayLiteral("М");
+const QByteArray YoungWoman = QByteArrayLiteral("Ж");
+const QByteArray Functional = QByteArrayLiteral("функциональные отклонения");
+const QByteArray TakenFirst = QByteArrayLiteral("взят впервые");
+
+// Which of a column's literals a cell's text equals as SYSTEMNOCASE compares them: 1 + its index,
+// 0 for none and for NULL. A column holds a handful of distinct texts, so each is compared once
+// and its answer found again by its bytes.
+class LiteralMatch {
+public:
+    explicit LiteralMatch(QList<QByteArray> literals) : m_literals(std::move(literals)) {}
+
+    int Of(const ResultTable &rows, int row, int column)
+    {
+        if (rows.IsNull(row, column))
+            return 0;
+        const QByteArrayView text = rows.GetUtf8(row, column);
+        for (const auto &[seen, answer] : m_seen)
+            if (seen == text)
+                return answer;
+        const int answer = compare(text);
+        if (m_seen.size() < MaxRemembered)
+            m_seen.emplace_back(text.toByteArray(), answer);
+        return answer;
+    }
+
+private:
+    static constexpr size_t MaxRemembered = 32;
+
+    int compare(QByteArrayView text) const
+    {
+        for (int i = 0; i < m_literals.size(); ++i)
+            if (CompareNoCase(text.data(), int(text.size()), m_literals[i].constData(), int(m_literals[i].size())) == 0)
+                return i + 1;
+        return 0;
+    }
+
+    QList<QByteArray> m_literals;
+    std::vector<std::pair<QByteArray, int>> m_seen;
+};
+
+QList<QByteArray> placeLiterals()
+{
+    QList<QByteArray> all;
+    for (const QString &place : TreatmentPlaceValues())
+        all << place.toUtf8();
+    return all;
+}
+
+// A 0/1 that the statement computes; NULL reads as 0.
+bool isOne(const ResultTable &rows, int row, int column)
+{
+    const QByteArrayView text = rows.GetUtf8(row, column);
+    return text.size() == 1 && text[0] == '1';
+}
+
+// Dest as a number: "group by Dest" puts a REAL equal to an integer into the integer's group.
+double destOf(const ResultTable &rows, int row)
+{
+    const QByteArrayView text = rows.GetUtf8(row, Dest);
+    bool integer = false;
+    const qint64 id = QByteArray::fromRawData(text.data(), text.size()).toLongLong(&integer);
+    return integer ? double(id) : QByteArray::fromRawData(text.data(), text.size()).toDouble();
+}
+
+// What the diagnoses of one Source tell together.
+struct SourceGroup {
+    bool seen = false;
+    bool stored = false;
+    bool firstDetected = false;
+    quint8 sexColumn = 0; // 0: neither sex, else the summary's sex column
+    unsigned recommended = 0; // bit i - 1: place i
+    unsigned treated = 0;
+};
+
+// Groups by Source as "group by Source" does (NULLs are one group of their own): IDs up to a few
+// times the number of diagnoses in a plain array, others in a hash.
+class SourceGroups {
+public:
+    explicit SourceGroups(int rows) : m_dense(size_t(rows) * 4 + 1024) {}
+
+    SourceGroup &Of(const ResultTable &table, int row)
+    {
+        if (table.IsNull(row, Source))
+            return m_sparse[std::numeric_limits<qint64>::min()];
+        const qint64 source = table.GetInt(row, Source);
+        SourceGroup &group = source >= 0 && quint64(source) < m_dense.size() ? m_dense[size_t(source)] : m_sparse[source];
+        group.seen = true;
+        return group;
+    }
+
+    template <typename Visit>
+    void ForEach(Visit visit) const
+    {
+        for (const SourceGroup &group : m_dense)
+            if (group.seen)
+                visit(group);
+        for (const auto &[source, group] : m_sparse)
+            visit(group);
+    }
+
+private:
+    std::vector<SourceGroup> m_dense;
+    std::unordered_map<qint64, SourceGroup> m_sparse;
+};
+
+void countDest(std::unordered_map<double, DestCounts> &perDest, const ResultTable &rows, int row, bool youngMan,
+               bool takenFirst)
+{
+    if (rows.IsNull(row, Dest))
+        return;
+    DestCounts &counts = perDest[destOf(rows, row)];
+    const bool selected[] = {true, isOne(rows, row, FirstDetected), takenFirst};
+    for (int selection = 0; selection < 3; ++selection)
+        if (selected[selection]) {
+            ++counts[size_t(selection * 2)];
+            counts[size_t(selection * 2 + 1)] += youngMan;
+        }
+}
+
+void addPlaces(unsigned bits, const std::function<void(int)> &count)
+{
+    if (bits == 0)
+        return;
+    count(0);
+    for (int place = 1; place < PlaceColumns; ++place)
+        if (bits & (1u << (place - 1)))
+            count(place);
+}
+
+DiagnosisSummary summarize(const ResultTable &rows)
+{
+    LiteralMatch rekomend(placeLiterals()), lechMerop(placeLiterals()), sex({YoungMan, YoungWoman}),
+        harakter({Functional}), dispUch({TakenFirst});
+    DiagnosisSummary summary;
+    SourceGroups groups(rows.RowCount());
+    std::unordered_map<double, DestCounts> perDest;
+    for (int row = 1; row <= rows.RowCount(); ++row) {
+        SourceGroup &group = groups.Of(rows, row);
+        const int treatedAt = lechMerop.Of(rows, row, LechMerop);
+        group.treated |= treatedAt ? 1u << (treatedAt - 1) : 0;
+        const bool stored = isOne(rows, row, Stored);
+        const int sexColumn = stored ? sex.Of(rows, row, Sex) : 0;
+        if (stored) {
+            const int recommendedTo = rekomend.Of(rows, row, Rekomend);
+            group.stored = true;
+            group.sexColumn = quint8(sexColumn);
+            group.recommended |= recommendedTo ? 1u << (recommendedTo - 1) : 0;
+            group.firstDetected |= isOne(rows, row, FirstDetected);
+        }
+        const bool takenFirst = dispUch.Of(rows, row, DispUch) == 1;
+        if (sexColumn == 1 && !rows.IsNull(row, Harakter) && harakter.Of(rows, row, Harakter) == 0) {
+            ++summary.youngMensChronic;
+            summary.youngMensChronicTakenFirst += takenFirst;
+        }
+        countDest(perDest, rows, row, sexColumn == 1, takenFirst);
+    }
+    groups.ForEach([&](const SourceGroup &group) {
+        addPlaces(group.treated, [&](int place) { ++summary.treated[size_t(place)]; });
+        if (!group.stored)
+            return;
+        addPlaces(group.recommended, [&](int place) {
+            ++summary.recommended[size_t(place)][0];
+            if (group.sexColumn > 0)
+                ++summary.recommended[size_t(place)][group.sexColumn];
+        });
+        if (group.sexColumn > 0) {
+            ++summary.withDiagnoses[size_t(group.sexColumn - 1)][0];
+            summary.withDiagnoses[size_t(group.sexColumn - 1)][1] += group.firstDetected;
+        }
+    });
+    summary.perDest.assign(perDest.begin(), perDest.end());
+    std::sort(summary.perDest.begin(), summary.perDest.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+    return summary;
+}
+
+} // namespace
+
+const QStringList &TreatmentPlaceValues()
+{
+    static const QStringList places{QStringLiteral("АМБУЛАТОРНО-ПОЛИКЛИНИЧЕСКАЯ СЕТЬ"),
+                                    QStringLiteral("СТАЦИОНАР МУНИЦИПАЛЬНОГО УРОВНЯ"),
+                                    QStringLiteral("СТАЦИОНАР СУБЪЕКТА РФ"),
+                                    QStringLiteral("СТАЦИОНАР ФЕДЕРАЛЬНОГО УРОВНЯ"), QStringLiteral("САНАТОРИЙ")};
+    return places;
+}
+
+const DiagnosisSummary &SummarizeDiagnoses(const CounterContext &ctx)
+{
+    // The rows are not kept: once summarized, nothing reads them again.
+    return ctx.cache.Shared<DiagnosisSummary>(Statement, [&] {
+        try {
+            return summarize(ctx.client.ExecuteList(Statement));
+        } catch (const StorageError &) {
+            return DiagnosisSummary{};
+        }
+    });
+}

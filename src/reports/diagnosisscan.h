@@ -1,0 +1,43 @@
+#pragma once
+// The counts over diagnoses that the forms print beside their row counts: students recommended to
+// or treated at each place, students with diagnoses, young men's chronic diagnoses and the
+// diagnoses of each dictionary row. Grouped statements asked them one by one, each comparing the
+// same texts of every diagnosis again; here every diagnosis is read once with its student's sex,
+// and each text is compared as the database's SYSTEMNOCASE compares it, so the counts equal those
+// of the statements they stand for.
+#include "reports/counters.h"
+
+#include <QStringList>
+#include <array>
+#include <utility>
+#include <vector>
+
+// Places of treatment as stored, in the order of the forms' columns. The summary's place 0 stands
+// for any of them, place i for TreatmentPlaceValues()[i - 1].
+const QStringList &TreatmentPlaceValues();
+constexpr int PlaceColumns = 6;
+// Sex columns of the summary: both sexes, young men ("М"), young women ("Ж").
+constexpr int SexColumns = 3;
+
+// Diagnoses of one dictionary row: all, young men's, first detected, young men's first detected,
+// taken under dispensary observation for the first time, young men's of those.
+using DestCounts = std::array<int, 6>;
+
+struct DiagnosisSummary {
+    // Stored students with at least one diagnosis recommended to the place, per sex column.
+    std::array<std::array<int, SexColumns>, PlaceColumns> recommended{};
+    // Students (as Source groups the diagnoses, a deleted student's leftovers included) with at least
+    // one diagnosis whose treatment was carried out at the place.
+    std::array<int, PlaceColumns> treated{};
+    // Stored students with at least one diagnosis, [young men, young women][any, first detected].
+    std::array<std::array<int, 2>, 2> withDiagnoses{};
+    // Young men's diagnoses of a chronic disease; of them those taken under observation for the first time.
+    int youngMensChronic = 0;
+    int youngMensChronicTakenFirst = 0;
+    // Per dictionary row (Dest), ascending.
+    std::vector<std::pair<double, DestCounts>> perDest;
+};
+
+// The summary of the whole database, read at the first call of a preparation and kept in its cache;
+// all zero when the database cannot answer.
+const DiagnosisSummary &SummarizeDiagnoses(const CounterContext &ctx);
