@@ -350,9 +350,14 @@ private slots:
                          count("select 1 from Patients p inner join PersonDiagnoses pds on p.ID = pds.Source where 1"
                                + sexes[sex] + firstDetected + " group by pds.Source"));
         const QString youngMensChronic = R"(select 1 from Patients p inner join PersonDiagnoses pds on p.ID = pds.Source )"
-                                         R"(where p.Sex = "М" and )" + ChronicCondition("pds.");
+                                         R"(where p.Sex = "М" and pds.Harakter <> "функциональные отклонения")";
         QCOMPARE(summary.youngMensChronic, count(youngMensChronic));
         QCOMPARE(summary.youngMensChronicTakenFirst, count(youngMensChronic + R"( and pds.DispUch = "взят впервые")"));
+        const QString chronic = R"(select 1 from PersonDiagnoses where Harakter <> "функциональные отклонения")";
+        QCOMPARE(summary.chronic, count(chronic));
+        QCOMPARE(summary.chronicTakenFirst, count(chronic + R"( and DispUch = "взят впервые")"));
+        QCOMPARE(summary.diagnoses, count("select 1 from PersonDiagnoses"));
+        QCOMPARE(summary.firstDetected, count("select 1 from PersonDiagnoses where DisNew = 1"));
 
         const QStringList selections{"1", "DisNew = 1", R"(DispUch = "взят впервые")"};
         const QString youngMan = R"( and Source in (select ID from Patients where Sex = "М"))";

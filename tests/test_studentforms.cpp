@@ -231,6 +231,51 @@ private slots:
                                    {"Итого", "", "", "8", "3", "5"}}));
     }
 
+    // The list is grouped in the program; it must give what the two grouped statements and their
+    // matching by МО name, institution text and year give, with spellings of one institution in
+    // different letter case, NULLs, two МО of one name and students of no stored МО.
+    void perInstitutionRowsMatchTheStatements()
+    {
+        LocalClient client(m_dir.filePath("institutions.db3"));
+        for (const auto &[id, name] : {std::pair{1, "Альфа"}, {2, "Бета"}, {3, "Альфа"}})
+            client.Execute("insert into MO(ID, Name) values (?, ?)", {id, name});
+        const QVariant null;
+        const QVariantList students[] = {
+            {1, "Колледж", 2, "М"}, {1, "КОЛЛЕДЖ", 2, "Ж"}, {1, "колледж", 2, "м"}, {1, "КОЛЛЕДЖ", 2, "Ж"},
+            {1, "КОЛЛЕДЖ", 3, "Ж"}, {1, "Колледж", 3, "М"},  {1, null, 1, "М"},      {1, "", 1, "Ж"},
+            {1, "", null, "М"},     {1, "", 0, "Ж"},         {2, "Техникум", 1, "Ж"}, {2, "ТЕХНИКУМ", 1, null},
+            {3, "Колледж", 2, "М"}, {3, "Колледж", 2, "М"},  {9, "Колледж", 2, "М"},  {null, "Колледж", 2, "М"},
+            {2, "Ёлочка", 4, "Ж"},  {2, "Елочка", 4, "М"},   {2, "ёлочка", 4, "Ж"},
+        };
+        for (const QVariantList &s : students)
+            client.Execute("insert into Patients(MO, UZ, Kurs, Sex) values (?, ?, ?, ?)", s);
+
+        const QString select = "select m.Name, p.UZ, p.Kurs, Count(*) from Patients p inner join MO m on m.ID = p.MO";
+        const QString groups = " group by p.MO, p.UZ, p.Kurs";
+        const ResultTable all = client.ExecuteList(select + groups);
+        const ResultTable men = client.ExecuteList(select + R"( where Sex = "М")" + groups);
+        QList<TStudStat> expected;
+        for (int row = 1; row <= all.RowCount(); ++row) {
+            TStudStat stat{all.Get(row, 0), all.Get(row, 1), int(all.GetInt(row, 2)), int(all.GetInt(row, 3))};
+            for (int m = 1; m <= men.RowCount(); ++m)
+                if (men.Get(m, 0) == stat.MO && men.Get(m, 1) == stat.UZ && men.GetInt(m, 2) == stat.Kurs) {
+                    stat.CountM = int(men.GetInt(m, 3));
+                    break;
+                }
+            stat.CountW = stat.CountA - stat.CountM;
+            expected << stat;
+        }
+        const QList<TStudStat> rows = StudStatRows(client);
+        QCOMPARE(rows.size(), expected.size());
+        for (int i = 0; i < rows.size(); ++i) {
+            const auto fields = [](const TStudStat &s) {
+                return QStringList{s.MO, s.UZ, QString::number(s.Kurs), QString::number(s.CountA),
+                                   QString::number(s.CountM), QString::number(s.CountW)};
+            };
+            QCOMPARE(fields(rows[i]), fields(expected[i]));
+        }
+    }
+
     // The МО cell has its top border on the first row of each МО only: the four rows of "Альфа"
     // draw one, "Бета" and "Гамма" one each.
     void moCellTopBorder()

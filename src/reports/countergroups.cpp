@@ -118,16 +118,6 @@ QList<int> studentsPerCourse(const CounterContext &ctx, const QString &extraWher
 
 } // namespace
 
-QString ChronicCondition(const QString &table)
-{
-    return table + QStringLiteral(R"(Harakter <> "функциональные отклонения")");
-}
-
-QString ChronicTakenFirstCondition(const QString &table)
-{
-    return ChronicCondition(table) + QStringLiteral(" and ") + table + QStringLiteral(R"(DispUch = "взят впервые")");
-}
-
 int StudentsWithDiagnoses(const CounterContext &ctx, bool youngMen, bool firstDetected)
 {
     return SummarizeDiagnoses(ctx).withDiagnoses[youngMen ? 0 : 1][firstDetected ? 1 : 0];

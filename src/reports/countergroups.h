@@ -15,10 +15,6 @@ void SetRekomendValues(const CounterContext &ctx, const QString &name, QVariant 
 // "LOMA", "LOMAPS", "LOMSMU", "LOMSSRF", "LOMSFU", "LOMSAN" and their "Percent": students treated
 // in that place, and their share of the students recommended to it.
 void SetLechMeropValues(const CounterContext &ctx, const QString &name, QVariant &value);
-// The condition of a diagnosis of a chronic disease, and of one also taken under dispensary
-// observation for the first time; `table` qualifies the columns in a join.
-QString ChronicCondition(const QString &table = {});
-QString ChronicTakenFirstCondition(const QString &table = {});
 // Students of one sex (young men or young women) with at least one diagnosis, or with at least one
 // first-detected diagnosis.
 int StudentsWithDiagnoses(const CounterContext &ctx, bool youngMen, bool firstDetected);

@@ -168,9 +168,15 @@ DiagnosisSummary summarize(const ResultTable &rows)
             group.firstDetected |= isOne(rows, row, FirstDetected);
         }
         const bool takenFirst = dispUch.Of(rows, row, DispUch) == 1;
-        if (sexColumn == 1 && !rows.IsNull(row, Harakter) && harakter.Of(rows, row, Harakter) == 0) {
-            ++summary.youngMensChronic;
-            summary.youngMensChronicTakenFirst += takenFirst;
+        ++summary.diagnoses;
+        summary.firstDetected += isOne(rows, row, FirstDetected);
+        if (!rows.IsNull(row, Harakter) && harakter.Of(rows, row, Harakter) == 0) {
+            ++summary.chronic;
+            summary.chronicTakenFirst += takenFirst;
+            if (sexColumn == 1) {
+                ++summary.youngMensChronic;
+                summary.youngMensChronicTakenFirst += takenFirst;
+            }
         }
         countDest(perDest, rows, row, sexColumn == 1, takenFirst);
     }
@@ -208,11 +214,19 @@ const QStringList &TreatmentPlaceValues()
 const DiagnosisSummary &SummarizeDiagnoses(const CounterContext &ctx)
 {
     // The rows are not kept: once summarized, nothing reads them again.
-    return ctx.cache.Shared<DiagnosisSummary>(Statement, [&] {
+    return ctx.cache.Shared<DiagnosisSummary>(QStringLiteral("diagnosis summary"), [&] {
         try {
             return summarize(ctx.client.ExecuteList(Statement));
         } catch (const StorageError &) {
             return DiagnosisSummary{};
         }
     });
+}
+
+void SetDiagnosisTotals(const CounterContext &ctx, const QString &name, QVariant &value,
+                        std::initializer_list<DiagnosisTotal> totals)
+{
+    for (const DiagnosisTotal &total : totals)
+        if (KeyMatches(name, QLatin1String(total.key)))
+            value = SummarizeDiagnoses(ctx).*total.count;
 }

@@ -9,6 +9,7 @@
 
 #include <QStringList>
 #include <array>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -31,7 +32,13 @@ struct DiagnosisSummary {
     std::array<int, PlaceColumns> treated{};
     // Stored students with at least one diagnosis, [young men, young women][any, first detected].
     std::array<std::array<int, 2>, 2> withDiagnoses{};
-    // Young men's diagnoses of a chronic disease; of them those taken under observation for the first time.
+    // Every diagnosis (a deleted student's leftovers included), those first detected, those of a
+    // chronic disease and of them those taken under dispensary observation for the first time.
+    int diagnoses = 0;
+    int firstDetected = 0;
+    int chronic = 0;
+    int chronicTakenFirst = 0;
+    // The same two of young men's diagnoses.
     int youngMensChronic = 0;
     int youngMensChronicTakenFirst = 0;
     // Per dictionary row (Dest), ascending.
@@ -41,3 +48,12 @@ struct DiagnosisSummary {
 // The summary of the whole database, read at the first call of a preparation and kept in its cache;
 // all zero when the database cannot answer.
 const DiagnosisSummary &SummarizeDiagnoses(const CounterContext &ctx);
+
+// A variable a form prints from one of the summary's totals.
+struct DiagnosisTotal {
+    const char *key;
+    int DiagnosisSummary::*count;
+};
+// Sets the value when the name is one of the keys.
+void SetDiagnosisTotals(const CounterContext &ctx, const QString &name, QVariant &value,
+                        std::initializer_list<DiagnosisTotal> totals);

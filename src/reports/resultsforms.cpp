@@ -1,6 +1,7 @@
 #include "reports/resultsforms.h"
 
 #include "reports/countergroups.h"
+#include "reports/diagnosisscan.h"
 #include "reports/diseasetable.h"
 #include "storage/installationdata.h"
 
@@ -31,12 +32,6 @@ void setPatientCounts(const CounterContext &ctx, const QString &name, QVariant &
 {
     for (const Count &count : counts)
         SetPatientCount(ctx, name, value, QLatin1String(count.key), count.sql);
-}
-
-void setDiagnosisCounts(const CounterContext &ctx, const QString &name, QVariant &value, const QList<Count> &counts)
-{
-    for (const Count &count : counts)
-        SetDiagnosisCount(ctx, name, value, QLatin1String(count.key), count.sql);
 }
 
 // The general data hold no plan for the first year: its students are not examined.
@@ -71,8 +66,8 @@ void providePril4(const CounterContext &ctx, const QString &name, QVariant &valu
     for (const char *key : unrecorded)
         SetValueIf(name, value, QLatin1String(key), 0);
     SetRekomendValues(ctx, name, value);
-    SetDiagnosisRows(ctx, name, value, QStringLiteral("CountAllDS"));
-    SetDiagnosisRows(ctx, name, value, QStringLiteral("CountNewDS"), QStringLiteral("DisNew = 1"));
+    SetDiagnosisTotals(ctx, name, value,
+                       {{"CountAllDS", &DiagnosisSummary::diagnoses}, {"CountNewDS", &DiagnosisSummary::firstDetected}});
     if (KeyMatches(name, QStringLiteral("CountAllDSM")) || KeyMatches(name, QStringLiteral("CountAllDSW"))
         || KeyMatches(name, QStringLiteral("CountNewDSM")) || KeyMatches(name, QStringLiteral("CountNewDSW")))
         value = StudentsWithDiagnoses(ctx, name.endsWith(QLatin1Char('M'), Qt::CaseInsensitive),
@@ -90,7 +85,6 @@ void providePril5(const CounterContext &ctx, const QString &name, QVariant &valu
         {"InvNew", QStringLiteral(R"(Inv = "впервые")")},
         {"InvAll", QStringLiteral(R"(Inv <> "нет")")},
     };
-    static const QList<Count> diagnoses{{"DispOsmA", ChronicCondition()}, {"DispOsmVz", ChronicTakenFirstCondition()}};
 
     SetMOInfo(ctx, name, value);
     SetDopObslValues(ctx, name, value);
@@ -99,7 +93,8 @@ void providePril5(const CounterContext &ctx, const QString &name, QVariant &valu
     for (const Count &share : shares)
         SetListShare(ctx, name, value, share.sql, QLatin1String(share.key));
     SetGrZdorValues(ctx, name, value);
-    setDiagnosisCounts(ctx, name, value, diagnoses);
+    SetDiagnosisTotals(ctx, name, value,
+                       {{"DispOsmA", &DiagnosisSummary::chronic}, {"DispOsmVz", &DiagnosisSummary::chronicTakenFirst}});
     if (KeyMatches(name, QStringLiteral("DispOsmAM")) || KeyMatches(name, QStringLiteral("DispOsmVzM")))
         value = YoungMensChronicDiagnoses(ctx, KeyMatches(name, QStringLiteral("DispOsmVzM")));
 }

@@ -4,7 +4,6 @@
 #include "reports/diseasetable.h"
 #include "reports/resultsforms.h"
 #include "storage/installationdata.h"
-#include "storage/storageclient.h"
 
 #include <utility>
 
@@ -36,16 +35,6 @@ void provideStud(const CounterContext &ctx, const QString &name, QVariant &value
         const int sum = SetCourseValues(ctx, name, value, prefix, QString::fromUtf8(count.extraWhere), count.fromPlan);
         SetValueIf(name, value, prefix + QLatin1Char('A'), sum);
     }
-}
-
-const QString StudStatSelect =
-    QStringLiteral("select m.Name, p.UZ, p.Kurs, Count(*) from Patients p inner join MO m on m.ID = p.MO");
-const QString StudStatGroups = QStringLiteral(" group by p.MO, p.UZ, p.Kurs");
-
-// The institution is told apart with its letter case, as the men's rows are matched to the rows.
-QString studStatKey(const QString &mo, const QString &uz, qint64 kurs)
-{
-    return mo + QChar(u'\x1f') + uz + QChar(u'\x1f') + QString::number(kurs);
 }
 
 void provideStudSum(const QList<TStudStat> &rows, const QString &name, int recordNo, QVariant &value)
@@ -94,23 +83,6 @@ ReportDataset udsStudGetValue(const FormContext &form, const std::shared_ptr<Cou
     return {QStringLiteral("PrilStud"), [form, cache](const QString &name, int, QVariant &value) {
                 provideStud(CounterContext{form.client, form.mo, form.studentListRows, *cache}, name, value);
             }};
-}
-
-QList<TStudStat> StudStatRows(StorageClient &client)
-{
-    const ResultTable all = client.ExecuteList(StudStatSelect + StudStatGroups);
-    const ResultTable men = client.ExecuteList(StudStatSelect + QStringLiteral(" where Sex = \"М\"") + StudStatGroups);
-    QHash<QString, int> menCounts;
-    for (int row = 1; row <= men.RowCount(); ++row)
-        menCounts.insert(studStatKey(men.Get(row, 0), men.Get(row, 1), men.GetInt(row, 2)), int(men.GetInt(row, 3)));
-    QList<TStudStat> rows;
-    for (int row = 1; row <= all.RowCount(); ++row) {
-        TStudStat stat{all.Get(row, 0), all.Get(row, 1), int(all.GetInt(row, 2)), int(all.GetInt(row, 3))};
-        stat.CountM = menCounts.value(studStatKey(stat.MO, stat.UZ, stat.Kurs));
-        stat.CountW = stat.CountA - stat.CountM;
-        rows.append(stat);
-    }
-    return rows;
 }
 
 ReportDataset udsStudSumGetValue(QList<TStudStat> rows)

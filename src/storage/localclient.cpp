@@ -3,6 +3,7 @@
 #include "storage/collations.h"
 #include "storage/schema.h"
 
+#include <charconv>
 #include <sqlite3.h>
 
 namespace {
@@ -30,6 +31,27 @@ void bindValue(SQLite::Statement &statement, int index, const QVariant &value)
     }
 }
 
+// An integer is written as SQLite would write its text, without SQLite making that text first:
+// counts and IDs are most of the cells of the large results.
+void addCell(ResultTable::Builder &builder, const SQLite::Column &column)
+{
+    switch (column.getType()) {
+    case SQLITE_NULL:
+        builder.addCell("", 0, true);
+        return;
+    case SQLITE_INTEGER: {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, column.getInt64()).ptr;
+        builder.addCell(digits, int(end - digits), false);
+        return;
+    }
+    default: {
+        const char *text = column.getText(nullptr); // text first: the byte count refers to it
+        builder.addCell(text ? text : "", text ? column.getBytes() : 0, text == nullptr);
+    }
+    }
+}
+
 ResultTable readAll(SQLite::Statement &statement)
 {
     const int fields = statement.getColumnCount();
@@ -44,10 +66,8 @@ ResultTable readAll(SQLite::Statement &statement)
         if (columns.empty())
             for (int f = 0; f < fields; ++f)
                 columns.push_back(statement.getColumn(f));
-        for (const SQLite::Column &column : columns) {
-            const char *text = column.getText(nullptr); // text first: the byte count refers to it
-            builder.addCell(text ? text : "", text ? column.getBytes() : 0, text == nullptr);
-        }
+        for (const SQLite::Column &column : columns)
+            addCell(builder, column);
     }
     return builder.take();
 }
