@@ -132,6 +132,33 @@ void provide(const CounterContext &ctx, const QString &name, QVariant &value)
     SetNumberedAgeBands(ctx, name, value, 7);
 }
 
+// A database whose second client cannot read: the summary must then be read on the first.
+class NoReader : public StorageClient {
+public:
+    ResultTable ExecuteList(const QString &, const QVariantList &) override { throw StorageError("busy"); }
+    qint64 Execute(const QString &, const QVariantList &) override { throw StorageError("busy"); }
+    QList<qint64> ExecuteBatch(const QList<SqlStatement> &) override { throw StorageError("busy"); }
+    bool TransactionBegin(const TableInfo &) override { return false; }
+    void Commit() override {}
+    void RollBack() override {}
+};
+
+class BusyReaderClient : public LocalClient {
+public:
+    using LocalClient::LocalClient;
+    std::unique_ptr<StorageClient> OpenReader() override { return std::make_unique<NoReader>(); }
+};
+
+QList<int> summaryFigures(const DiagnosisSummary &s)
+{
+    QList<int> figures{s.diagnoses, s.firstDetected, s.chronic, s.chronicTakenFirst, s.youngMensChronic,
+                       s.youngMensChronicTakenFirst, int(s.perDest.size())};
+    for (const auto &place : s.recommended)
+        figures << QList<int>(place.begin(), place.end());
+    figures << QList<int>(s.treated.begin(), s.treated.end());
+    return figures;
+}
+
 } // namespace
 
 class TestCounters : public QObject {
@@ -371,6 +398,29 @@ private slots:
         // The statements agree with the hand count of a few cells.
         QCOMPARE(summary.recommended[5][1], 1); // "санаторий" of student 1, "м"
         QCOMPARE(summary.treated[4], 1);        // the two diagnoses of no student are one group
+    }
+
+    // The summary read ahead on a second client is the one read on the first, also when the second
+    // cannot read; while the cache records, the read ahead is not waited for.
+    void summaryReadAhead()
+    {
+        CounterCache direct;
+        const QList<int> expected = summaryFigures(SummarizeDiagnoses({*m_filled, {}, 8, direct}));
+        QVERIFY(expected[0] > 0);
+
+        CounterCache ahead;
+        const CounterContext ctx{*m_filled, {}, 8, ahead};
+        PrefetchDiagnosisSummary(ctx);
+        ahead.StartRecording();
+        QCOMPARE(SummarizeDiagnoses(ctx).diagnoses, 0);
+        ahead.CountRecorded(*m_filled);
+        QCOMPARE(summaryFigures(SummarizeDiagnoses(ctx)), expected);
+
+        BusyReaderClient busy(m_dir.filePath("filled.db3"));
+        CounterCache refused;
+        const CounterContext busyCtx{busy, {}, 8, refused};
+        PrefetchDiagnosisSummary(busyCtx);
+        QCOMPARE(summaryFigures(SummarizeDiagnoses(busyCtx)), expected);
     }
 
     void cacheLastsOnePreparation()

@@ -37,6 +37,7 @@ public:
     // is only noted and answered 0; CountRecorded then asks all noted counts of a table in one pass.
     int Count(StorageClient &client, const QString &table, const QString &where);
     void StartRecording() { m_recording = true; }
+    bool Recording() const { return m_recording; }
     void CountRecorded(StorageClient &client);
 
     // What make() builds, once per preparation under the key: a summary many counters read.
@@ -47,6 +48,13 @@ public:
         if (found == m_shared.end())
             found = m_shared.emplace(key, std::make_shared<const T>(make())).first;
         return *static_cast<const T *>(found->second.get());
+    }
+    // What Shared made under the key, or nothing yet.
+    template <typename T>
+    const T *Find(const QString &key) const
+    {
+        const auto found = m_shared.find(key);
+        return found == m_shared.end() ? nullptr : static_cast<const T *>(found->second.get());
     }
 
 private:

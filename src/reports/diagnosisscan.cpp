@@ -4,6 +4,7 @@
 #include "storage/storageclient.h"
 
 #include <functional>
+#include <future>
 #include <limits>
 #include <algorithm>
 #include <unordered_map>
@@ -16,6 +17,10 @@ const QString Statement = QStringLiteral(
     "select pds.Source, pds.Dest, pds.Rekomend, pds.LechMerop, pds.Harakter, pds.DispUch, pds.DisNew = 1,"
     " p.ID is not null, p.Sex from PersonDiagnoses pds left join Patients p on p.ID = pds.Source");
 enum Column { Source, Dest, Rekomend, LechMerop, Harakter, DispUch, FirstDetected, Stored, Sex };
+
+const QString SummaryKey = QStringLiteral("diagnosis summary");
+const QString PendingKey = QStringLiteral("diagnosis summary being read");
+using PendingSummary = std::shared_future<DiagnosisSummary>;
 
 const QByteArray YoungMan = QByteArrayLiteral("М");
 const QByteArray YoungWoman = QByteArrayLiteral("Ж");
@@ -211,10 +216,38 @@ const QStringList &TreatmentPlaceValues()
     return places;
 }
 
+void PrefetchDiagnosisSummary(const CounterContext &ctx)
+{
+    if (ctx.cache.Find<DiagnosisSummary>(SummaryKey) || ctx.cache.Find<PendingSummary>(PendingKey))
+        return;
+    std::shared_ptr<StorageClient> reader;
+    try {
+        reader = ctx.client.OpenReader();
+    } catch (const StorageError &) {
+        return; // read on the preparation's own client when it is needed
+    }
+    if (!reader)
+        return;
+    ctx.cache.Shared<PendingSummary>(PendingKey, [&] {
+        return std::async(std::launch::async, [reader] { return summarize(reader->ExecuteList(Statement)); }).share();
+    });
+}
+
 const DiagnosisSummary &SummarizeDiagnoses(const CounterContext &ctx)
 {
+    static const DiagnosisSummary notYetRead;
+    const PendingSummary *pending = ctx.cache.Find<PendingSummary>(PendingKey);
+    if (pending && ctx.cache.Recording() && !ctx.cache.Find<DiagnosisSummary>(SummaryKey))
+        return notYetRead;
     // The rows are not kept: once summarized, nothing reads them again.
-    return ctx.cache.Shared<DiagnosisSummary>(QStringLiteral("diagnosis summary"), [&] {
+    return ctx.cache.Shared<DiagnosisSummary>(SummaryKey, [&] {
+        if (pending) {
+            try {
+                return pending->get();
+            } catch (const StorageError &) {
+                // The other client could not read (the database busy, say): read here instead.
+            }
+        }
         try {
             return summarize(ctx.client.ExecuteList(Statement));
         } catch (const StorageError &) {

@@ -45,8 +45,13 @@ struct DiagnosisSummary {
     std::vector<std::pair<double, DestCounts>> perDest;
 };
 
-// The summary of the whole database, read at the first call of a preparation and kept in its cache;
-// all zero when the database cannot answer.
+// Starts reading the summary on a client of its own, where the storage can open one, so that the
+// read goes on beside the preparation's other requests.
+void PrefetchDiagnosisSummary(const CounterContext &ctx);
+
+// The summary of the whole database, read at the first call of a preparation (or taken from the
+// read started ahead) and kept in its cache; all zero when the database cannot answer. While the
+// cache records, whose answers are thrown away, a read started ahead is not waited for.
 const DiagnosisSummary &SummarizeDiagnoses(const CounterContext &ctx);
 
 // A variable a form prints from one of the summary's totals.

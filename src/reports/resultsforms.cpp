@@ -161,10 +161,10 @@ void providePril2(const CounterContext &ctx, const QString &name, QVariant &valu
     setPatientCounts(ctx, name, value, notPassed);
 }
 
-void addDiseaseTable(QHash<QString, QString> &cells, const FormContext &form, CounterCache &cache)
+void addDiseaseTable(QHash<QString, QString> &cells, const FormContext &form, CounterCache &cache, bool shortForm)
 {
     const DiseaseCells counts =
-        FillDiseaseTable(CounterContext{form.client, form.mo, form.studentListRows, cache}, false);
+        FillDiseaseTable(CounterContext{form.client, form.mo, form.studentListRows, cache}, shortForm);
     for (auto it = counts.begin(); it != counts.end(); ++it)
         cells.insert(it.key(), QString::number(it.value()));
 }
@@ -175,31 +175,36 @@ const QString Pril2Template = QStringLiteral(":/forms/pril2.html");
 
 FormPreparation preparePril4(FormContext &form)
 {
-    const auto cache = std::make_shared<CounterCache>();
-    FormPreparation preparation{{udsPril4GetValue(form, cache)}, RegionCells(form.programFolder)};
-    CountAhead(form.client, *cache, Pril4Template, preparation.datasets, preparation.cells);
-    return preparation;
+    return PrepareCountedForm(form, Pril4Template, {udsPril4GetValue}, DiseaseTableCells::None);
 }
 
 FormPreparation preparePril5(FormContext &form)
 {
-    const auto cache = std::make_shared<CounterCache>();
-    FormPreparation preparation{{udsPril5GetValue(form, cache)}, RegionCells(form.programFolder)};
-    addDiseaseTable(preparation.cells, form, *cache);
-    CountAhead(form.client, *cache, Pril5Template, preparation.datasets, preparation.cells);
-    return preparation;
+    return PrepareCountedForm(form, Pril5Template, {udsPril5GetValue}, DiseaseTableCells::Full);
 }
 
 FormPreparation preparePril2(FormContext &form)
 {
-    const auto cache = std::make_shared<CounterCache>();
-    FormPreparation preparation{{udsPril2GetValue(form, cache), udsPril5GetValue(form, cache)}, RegionCells(form.programFolder)};
-    addDiseaseTable(preparation.cells, form, *cache);
-    CountAhead(form.client, *cache, Pril2Template, preparation.datasets, preparation.cells);
-    return preparation;
+    return PrepareCountedForm(form, Pril2Template, {udsPril2GetValue, udsPril5GetValue}, DiseaseTableCells::Full);
 }
 
 } // namespace
+
+// The diagnosis summary is read beside the counts asked ahead, and the disease table, which needs
+// it, is filled once both are in.
+FormPreparation PrepareCountedForm(FormContext &form, const QString &templateResource,
+                                   const QList<CountedDataset> &datasets, DiseaseTableCells diseaseTable)
+{
+    const auto cache = std::make_shared<CounterCache>();
+    PrefetchDiagnosisSummary(CounterContext{form.client, form.mo, form.studentListRows, *cache});
+    FormPreparation preparation{{}, RegionCells(form.programFolder)};
+    for (const CountedDataset &dataset : datasets)
+        preparation.datasets << dataset(form, cache);
+    CountAhead(form.client, *cache, templateResource, preparation.datasets, preparation.cells);
+    if (diseaseTable != DiseaseTableCells::None)
+        addDiseaseTable(preparation.cells, form, *cache, diseaseTable == DiseaseTableCells::Short);
+    return preparation;
+}
 
 ReportDataset udsPril4GetValue(const FormContext &form, const std::shared_ptr<CounterCache> &cache)
 {

@@ -14,6 +14,15 @@ ReportDataset udsPril5GetValue(const FormContext &form, const std::shared_ptr<Co
 // Dataset "Pril2" of form 2.
 ReportDataset udsPril2GetValue(const FormContext &form, const std::shared_ptr<CounterCache> &cache);
 
+// A dataset of a form printed from counters, made for the preparation's cache.
+using CountedDataset = ReportDataset (*)(const FormContext &form, const std::shared_ptr<CounterCache> &cache);
+// The disease-class table of a form: none, the whole one, or the short one without table-7 cells.
+enum class DiseaseTableCells { None, Full, Short };
+// Prepares a form printed from counters: its datasets share one cache, the counts are asked ahead
+// and the disease-class cells are filled.
+FormPreparation PrepareCountedForm(FormContext &form, const QString &templateResource,
+                                   const QList<CountedDataset> &datasets, DiseaseTableCells diseaseTable);
+
 // Forms 4, 5 and 2 as the menu "Отчеты МО" and the command line print them.
 const QList<PrintedForm> &ResultsForms();
 

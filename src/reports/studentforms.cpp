@@ -1,7 +1,6 @@
 #include "reports/studentforms.h"
 
 #include "reports/countergroups.h"
-#include "reports/diseasetable.h"
 #include "reports/resultsforms.h"
 #include "storage/installationdata.h"
 
@@ -56,21 +55,6 @@ void provideStudSum(const QList<TStudStat> &rows, const QString &name, int recor
 const QString StudTemplate = QStringLiteral(":/forms/stud.html");
 const QString StudCodTemplate = QStringLiteral(":/forms/studcod.html");
 
-// The two results reports differ in their template only; both fill the disease-class table, the
-// centre's without the table-7 cells it does not print.
-FormPreparation prepareResults(FormContext &form, const QString &templateResource, bool shortForm)
-{
-    const auto cache = std::make_shared<CounterCache>();
-    FormPreparation preparation{{udsPril5GetValue(form, cache), udsStudGetValue(form, cache)},
-                                RegionCells(form.programFolder)};
-    const DiseaseCells counts =
-        FillDiseaseTable(CounterContext{form.client, form.mo, form.studentListRows, *cache}, shortForm);
-    for (auto it = counts.begin(); it != counts.end(); ++it)
-        preparation.cells.insert(it.key(), QString::number(it.value()));
-    CountAhead(form.client, *cache, templateResource, preparation.datasets, preparation.cells);
-    return preparation;
-}
-
 FormPreparation prepareStudSum(FormContext &form)
 {
     return {{udsStudSumGetValue(StudStatRows(form.client))}, RegionCells(form.programFolder)};
@@ -94,9 +78,15 @@ const QList<PrintedForm> &StudentForms()
 {
     static const QList<PrintedForm> forms{
         {QStringLiteral("stud"), QStringLiteral("N12"), StudTemplate,
-         [](FormContext &form) { return prepareResults(form, StudTemplate, false); }},
+         [](FormContext &form) {
+             return PrepareCountedForm(form, StudTemplate, {udsPril5GetValue, udsStudGetValue}, DiseaseTableCells::Full);
+         }},
         {QStringLiteral("studcod"), QStringLiteral("N15"), StudCodTemplate,
-         [](FormContext &form) { return prepareResults(form, StudCodTemplate, true); }},
+         [](FormContext &form) {
+             // The centre's report prints the disease-class table without the table-7 cells.
+             return PrepareCountedForm(form, StudCodTemplate, {udsPril5GetValue, udsStudGetValue},
+                                       DiseaseTableCells::Short);
+         }},
         {QStringLiteral("studsum"), QStringLiteral("N14"), QStringLiteral(":/forms/studsum.html"), prepareStudSum},
     };
     return forms;

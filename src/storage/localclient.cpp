@@ -91,7 +91,7 @@ auto guarded(SQLite::Statement &statement, Action action)
 // One thread at a time uses a client (the window's, or the server's on its own thread), so the
 // connection goes without SQLite's lock on every call.
 LocalClient::LocalClient(const QString &databaseFile)
-try : m_db(databaseFile.toUtf8().constData(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX) {
+try : m_file(databaseFile), m_db(databaseFile.toUtf8().constData(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX) {
     PrepareConnection(m_db.getHandle());
     // Reading a region's file through a memory map spares copying every page the counts scan.
     sqlite3_exec(m_db.getHandle(), "PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr);
@@ -105,6 +105,11 @@ LocalClient::~LocalClient()
     m_statements.clear(); // statements must be finalised before the database closes
     if (m_inTransaction)
         sqlite3_exec(m_db.getHandle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+std::unique_ptr<StorageClient> LocalClient::OpenReader()
+{
+    return std::make_unique<LocalClient>(m_file);
 }
 
 SQLite::Statement &LocalClient::prepared(const QString &sql, const QVariantList &params)

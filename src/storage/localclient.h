@@ -19,11 +19,13 @@ public:
     bool TransactionBegin(const TableInfo &table) override;
     void Commit() override;
     void RollBack() override;
+    std::unique_ptr<StorageClient> OpenReader() override;
 
 private:
     SQLite::Statement &prepared(const QString &sql, const QVariantList &params);
     void execRaw(const char *sql);
 
+    QString m_file;
     SQLite::Database m_db;
     std::map<QString, std::unique_ptr<SQLite::Statement>> m_statements;
     bool m_inTransaction = false;

@@ -6,6 +6,7 @@
 #include "storage/resulttable.h"
 
 #include <QVariantList>
+#include <memory>
 #include <stdexcept>
 
 class StorageError : public std::runtime_error {
@@ -32,6 +33,10 @@ public:
     virtual bool TransactionBegin(const TableInfo &table) = 0;
     virtual void Commit() = 0;
     virtual void RollBack() = 0;
+
+    // Another client on the same database, to read beside this one on another thread; nothing
+    // where there can be none (a network computer's requests go one at a time anyway).
+    virtual std::unique_ptr<StorageClient> OpenReader() { return nullptr; }
 
     // --- record operations ---
     void Add(TSQLRecord &record);
