@@ -3,10 +3,10 @@
 #include "storage/collations.h"
 #include "storage/storageclient.h"
 
+#include <algorithm>
 #include <functional>
 #include <future>
 #include <limits>
-#include <algorithm>
 #include <unordered_map>
 
 namespace {
