@@ -70,7 +70,7 @@ int main(int argc, char *argv[])
     QFile::copy(local, floorDb);
 
     const double floor = bench::sqlite3Seconds(floorDb, attachCopies(unloads));
-    const LocalDatabase database{local, 0, [] {}, [] {}};
+    const LocalDatabase database{local, true, [] {}, [] {}};
     const MergeCallbacks callbacks{[](const QString &, const QString &) { return true; },
                                    [](const QString &, int, int) {}, {}};
     const double merge = bench::secondsOf([&] { MergeDatabases(database, {import, backup, dir.path()}, callbacks); });

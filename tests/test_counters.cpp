@@ -270,7 +270,7 @@ private slots:
         QCOMPARE(PercentText(count, base), expected);
     }
 
-    // The treatment counters share one grouped query; it must count what one statement per
+    // The treatment counters come from the diagnosis summary; they must count what one statement per
     // variable counts.
     void treatmentCountsMatchOneStatementEach()
     {
@@ -371,11 +371,18 @@ private slots:
             QCOMPARE(summary.treated[place],
                      count("select 1 from PersonDiagnoses where " + condition("LechMerop") + " group by Source"));
         }
-        for (int sex = 1; sex < SexColumns; ++sex)
-            for (const QString firstDetected : {"", " and pds.DisNew = 1"})
-                QCOMPARE(summary.withDiagnoses[sex - 1][firstDetected.isEmpty() ? 0 : 1],
-                         count("select 1 from Patients p inner join PersonDiagnoses pds on p.ID = pds.Source where 1"
-                               + sexes[sex] + firstDetected + " group by pds.Source"));
+        const struct {
+            int DiagnosisSummary::*students;
+            int sex;
+            QString firstDetected;
+        } withDiagnoses[] = {{&DiagnosisSummary::youngMenWithDiagnoses, 1, ""},
+                             {&DiagnosisSummary::youngWomenWithDiagnoses, 2, ""},
+                             {&DiagnosisSummary::youngMenFirstDetected, 1, " and pds.DisNew = 1"},
+                             {&DiagnosisSummary::youngWomenFirstDetected, 2, " and pds.DisNew = 1"}};
+        for (const auto &students : withDiagnoses)
+            QCOMPARE(summary.*students.students,
+                     count("select 1 from Patients p inner join PersonDiagnoses pds on p.ID = pds.Source where 1"
+                           + sexes[students.sex] + students.firstDetected + " group by pds.Source"));
         const QString youngMensChronic = R"(select 1 from Patients p inner join PersonDiagnoses pds on p.ID = pds.Source )"
                                          R"(where p.Sex = "М" and pds.Harakter <> "функциональные отклонения")";
         QCOMPARE(summary.youngMensChronic, count(youngMensChronic));

@@ -6,7 +6,6 @@
 #include <QLocale>
 #include <QXmlStreamReader>
 #include <array>
-#include <zip.h>
 
 namespace {
 
@@ -209,7 +208,7 @@ private slots:
         QCOMPARE(result.path, path);
         QCOMPARE(result.notice, "Записи успешно выгружены.\r\nЩелкните для открытия файла");
         QCOMPARE(result.kind, ExportNoticeKind::Information);
-        QVERIFY(result.openWorkbook);
+        QVERIFY(result.openWorkbook());
         QCOMPARE(progress.last(), qMakePair(3, 3));
 
         const Workbook book = readWorkbook(path);
@@ -279,7 +278,7 @@ private slots:
         QVERIFY2(result.notice.startsWith(notice), qPrintable(result.notice));
         QCOMPARE(result.kind, kind);
         QVERIFY(result.path.isEmpty());
-        QVERIFY(!result.openWorkbook);
+        QVERIFY(!result.openWorkbook());
         QVERIFY(!QFileInfo::exists(QDir(exportFolder).filePath("Итог.xlsx")));
     }
 };

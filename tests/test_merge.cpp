@@ -60,10 +60,10 @@ class TestMerge : public QObject {
         db.exec(sql);
     }
 
-    bool merge(int connectionType = 0)
+    bool merge(bool hasLocalDatabase = true)
     {
         Centre &c = *m_centre;
-        const LocalDatabase local{c.database, connectionType,
+        const LocalDatabase local{c.database, hasLocalDatabase,
                                   [&c] {
                                       c.events << "close";
                                       c.connection.CloseConnection();
@@ -265,7 +265,7 @@ private slots:
     {
         Centre &c = *m_centre;
         unload("A", 2);
-        QVERIFY(!merge(2));
+        QVERIFY(!merge(false));
         QCOMPARE(c.messages, QStringList{"1:Объединение баз выполняется только на компьютере, где хранится база данных "
                                          "(одиночном или сервере)"});
         QVERIFY(c.questions.isEmpty());

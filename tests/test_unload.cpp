@@ -29,9 +29,9 @@ class TestUnload : public QObject {
                                        {QString(size, QLatin1Char('1'))});
         return i;
     }
-    LocalDatabase local(Program &i, int type = 0)
+    LocalDatabase local(Program &i, bool hasLocalDatabase = true)
     {
-        return {i.database, type,
+        return {i.database, hasLocalDatabase,
                 [this, &i] {
                     m_events << "close";
                     i.connection.CloseConnection();
@@ -115,7 +115,7 @@ private slots:
     void packedUnloadIsRefusedOnANetworkComputer()
     {
         auto i = install(10);
-        UnloadPackedDatabase(local(*i, 2), i->target, "Бор", notify());
+        UnloadPackedDatabase(local(*i, false), i->target, "Бор", notify());
         QCOMPARE(m_messages, QStringList{"1:5000:Запакованную базу можно выгрузить только на компьютере, где хранится "
                                          "база данных (одиночном или сервере)"});
         QVERIFY(m_events.isEmpty());

@@ -185,7 +185,9 @@ PrintedReport formReport(const PrintedForm &form)
     return {form.templateResource, [form](Installation &i, const QCommandLineParser &) {
                 TSQLMO mo;
                 i.Client().Retrieve(QStringLiteral("Name = ?"), mo, {i.SelectedMOName()});
-                FormContext context{i.Client(), mo, i.Paths().ProgramFolder(), QueryStudentList(i.Client()).RowCount()};
+                // The student list holds every stored student: its rows are counted, not read.
+                const int listRows = int(i.Client().ExecuteList(QStringLiteral("select count(*) from Patients")).GetInt(1, 0));
+                FormContext context{i.Client(), mo, i.Paths().ProgramFolder(), listRows};
                 return form.prepare(context);
             }};
 }

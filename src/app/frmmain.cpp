@@ -5,7 +5,6 @@
 #include "app/notifications.h"
 #include "platform/keyboardlayout.h"
 #include "platform/shell.h"
-#include "records/studentlist.h"
 #include "records/widgets/anketapage.h"
 #include "records/widgets/datespage.h"
 #include "records/widgets/diagnosispage.h"
@@ -14,7 +13,6 @@
 #include "records/widgets/personalpage.h"
 #include "records/widgets/studentform.h"
 #include "records/widgets/studentvalidator.h"
-#include "records/widgets/studentlistmodel.h"
 #include "records/widgets/studentlistpage.h"
 #include "storage/installationdata.h"
 #include "storage/widgets/connectionpage.h"
@@ -147,7 +145,7 @@ void TfrmMain::FormCreate(const QString &programFolder)
         [&] {
             const QString folder = m_installation.Paths().ProgramFolder();
             findChild<PersonalPage *>()->setInstitutions(Institutions(folder));
-            m_generalPage->SetHospitals(ContractedHospitals(folder));
+            m_generalPage->SetHospitals(ContractedHospitalChoices(folder));
             if (IsCentreInstallation(folder))
                 showCentreMenus();
         },

@@ -26,7 +26,7 @@ void TfrmMain::N1Click()
         const ExportResult result = ExportStudentList(client(), m_installation.Paths().Folder(TPathDir::pdExport),
                                                       action("miMergeDate")->isChecked(), progress.Callback());
         const int kind = result.kind == ExportNoticeKind::Error ? NotificationKind::Error : NotificationKind::Information;
-        ShowNotification(result.notice, kind, 2000, result.openWorkbook);
+        ShowNotification(result.notice, kind, 2000, result.openWorkbook());
     });
 }
 

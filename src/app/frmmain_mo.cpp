@@ -1,6 +1,5 @@
 // The МО choice, the display options, the general data and the content check of the main window.
 #include "app/frmmain.h"
-#include "app/notifications.h"
 #include "common/text.h"
 #include "records/widgets/studentlistmodel.h"
 #include "records/widgets/studentlistpage.h"
@@ -13,6 +12,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QTabWidget>
 
@@ -195,14 +195,17 @@ void TfrmMain::FillComboFromColumn(QComboBox *box)
     const QString column = box->objectName().mid(3);
     const ResultTable values = client().ExecuteList(
         QStringLiteral("select distinct trim(%1) as %1 from Patients").arg(column));
+    // The value met first stays; the boxes that keep their lists sorted sort them themselves.
     QStringList items;
+    QSet<QString> seen;
     for (int row = 1; row <= values.RowCount(); ++row) {
         const QString value = TrimControls(values.Get(row, 0));
-        if (!value.isEmpty() && !items.contains(value, Qt::CaseInsensitive))
+        const QString folded = value.toCaseFolded();
+        if (!value.isEmpty() && !seen.contains(folded)) {
+            seen.insert(folded);
             items << value;
+        }
     }
-    if (column != QLatin1String("SPComp"))
-        items.sort(Qt::CaseInsensitive);
     const QString text = box->currentText();
     box->clear();
     box->addItems(items);

@@ -46,12 +46,6 @@ void TfrmMain::connectStudentControls()
     onAction("miEdit", &TfrmMain::btnEditPatientClick);
     onAction("miDelete", &TfrmMain::btnDeletePatientClick);
     connect(findChild<PersonalPage *>(), &PersonalPage::dontPassChanged, this, &TfrmMain::cbDontPassClick);
-    // The search box shows and keeps its letters in upper case, as the names are stored.
-    connect(m_listPage->SearchBox(), &QLineEdit::textEdited, this, [box = m_listPage->SearchBox()](const QString &text) {
-        const int cursor = box->cursorPosition();
-        box->setText(text.toUpper());
-        box->setCursorPosition(cursor);
-    });
 }
 
 int TfrmMain::studentCount() const
@@ -61,7 +55,6 @@ int TfrmMain::studentCount() const
 
 void TfrmMain::FillStudentList()
 {
-    RefreshCurrentStudent();
     // The grid keeps its row number through the reload, so an edited student stays selected.
     m_listPage->Model()->SetTable(QueryStudentList(client()));
     showCaption(); // the count of listed students follows every reload

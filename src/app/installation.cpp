@@ -134,7 +134,7 @@ QStringList Installation::InfoLines() const
 
 LocalDatabase Installation::LocalDatabaseAccess()
 {
-    return {m_paths.DatabaseFile(), m_settings.type, [this] { m_storage.CloseConnection(); },
+    return {m_paths.DatabaseFile(), m_storage.HasLocalDatabase(), [this] { m_storage.CloseConnection(); },
             [this] { m_storage.ReopenConnection(); }};
 }
 

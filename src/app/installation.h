@@ -37,7 +37,6 @@ public:
     bool UpdatePlan(const Notify &notify);
     // The stored content version with a decimal point, as the caption shows it.
     QString DisplayedVersion() const { return m_displayedVersion; }
-    QString SeedFolder() const { return m_seedFolder; }
     // The database file with the means to close and reopen the connection around work on it.
     LocalDatabase LocalDatabaseAccess();
     // The name of the chosen МО (the stored position in the sorted МО list), empty when none.

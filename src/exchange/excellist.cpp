@@ -298,7 +298,7 @@ private:
 ExportResult saveFailed(const QString &path)
 {
     return {{}, QStringLiteral("Ошибка! Не удалось сохранить файл %1").arg(QDir::toNativeSeparators(path)),
-            ExportNoticeKind::Error, false};
+            ExportNoticeKind::Error};
 }
 
 } // namespace
@@ -308,7 +308,7 @@ ExportResult ExportStudentList(StorageClient &storage, const QString &exportFold
 {
     const ResultTable students = storage.ExecuteList(studentsQuery());
     if (students.RowCount() == 0)
-        return {{}, QStringLiteral("Ошибка! Не выгружено не одной записи"), ExportNoticeKind::Information, false};
+        return {{}, QStringLiteral("Ошибка! Не выгружено не одной записи"), ExportNoticeKind::Information};
     DiagnosisCodes codes(storage);
 
     QDir().mkpath(exportFolder);
@@ -327,5 +327,5 @@ ExportResult ExportStudentList(StorageClient &storage, const QString &exportFold
     if (workbook_close(book) != LXW_NO_ERROR)
         return saveFailed(path);
     return {path, QStringLiteral("Записи успешно выгружены.\r\nЩелкните для открытия файла"),
-            ExportNoticeKind::Information, true};
+            ExportNoticeKind::Information};
 }

@@ -17,7 +17,9 @@ struct ExportResult {
     QString path;                                          // the workbook written; empty when none was
     QString notice;                                        // the notification's text
     ExportNoticeKind kind = ExportNoticeKind::Information; // the notification's kind
-    bool openWorkbook = false;                             // a click on the notification opens `path`
+
+    // A click on the notification opens the workbook written.
+    bool openWorkbook() const { return !path.isEmpty(); }
 };
 
 // Called with the students written so far and the number of students in all.

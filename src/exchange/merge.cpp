@@ -24,9 +24,8 @@
 
 namespace {
 
-constexpr int NetworkComputer = 2;
-constexpr int Information = 0, Error = 1;
-constexpr int ShortDisplayMs = 2000, LongDisplayMs = 5000;
+using ExchangeNotice::Error;
+using ExchangeNotice::Information;
 constexpr double OldestAcceptedVersion = 3.3;
 // Dictionary rows up to this ID are the shipped ICD-10 list, the same on every installation; a
 // diagnosis pointing past it would name another disease here.
@@ -57,7 +56,7 @@ void judge(const QFileInfo &file, bool accepted, Examination &examination, const
 {
     const QString text = QStringLiteral("Выгрузка от ") + file.completeBaseName()
                          + (accepted ? QStringLiteral(" принята.") : QStringLiteral(" не принята."));
-    notify(text, accepted ? Information : Error, ShortDisplayMs);
+    notify(text, accepted ? Information : Error, ExchangeNotice::ShortMs);
     examination.log << text;
     if (accepted)
         examination.accepted << file.absoluteFilePath();
@@ -237,7 +236,7 @@ bool inTransaction(SQLite::Database &db, const ExchangeNotify &notify, void (*co
         transaction.commit();
         return true;
     } catch (const SQLite::Exception &) {
-        notify(StepFailedText, Information, ShortDisplayMs);
+        notify(StepFailedText, Information, ExchangeNotice::ShortMs);
         return false;
     }
 }
@@ -249,7 +248,7 @@ void mergeUnload(SQLite::Database &db, const QString &file, const ExchangeNotify
         attach.bind(1, readOnlyUri(file));
         attach.exec();
     } catch (const SQLite::Exception &) {
-        notify(StepFailedText, Information, ShortDisplayMs);
+        notify(StepFailedText, Information, ExchangeNotice::ShortMs);
         return;
     }
     // Diagnoses of students that were not stored would be attached to other students' new IDs.
@@ -257,7 +256,7 @@ void mergeUnload(SQLite::Database &db, const QString &file, const ExchangeNotify
         inTransaction(db, notify, copyDiagnoses);
     if (inTransaction(db, notify, copyStatistics))
         notify(QStringLiteral("База ") + QDir::toNativeSeparators(file) + QStringLiteral(" успешно объеденена"),
-               Information, ShortDisplayMs);
+               Information, ExchangeNotice::ShortMs);
     db.exec("DETACH DATABASE unload");
 }
 
@@ -267,7 +266,7 @@ void cleanUp(SQLite::Database &db, const ExchangeNotify &notify)
         db.exec("delete from Patients where Sex is null");
         db.exec("delete from PersonDiagnoses where Source = 0");
     } catch (const SQLite::Exception &) {
-        notify(CleanUpFailedText, Information, ShortDisplayMs);
+        notify(CleanUpFailedText, Information, ExchangeNotice::ShortMs);
     }
 }
 
@@ -292,7 +291,7 @@ bool backUpAndReplace(const QString &databaseFile, const QString &backupFolder, 
                       const MergeCallbacks &callbacks)
 {
     if (!backupDatabase(databaseFile, backupFolder)) {
-        callbacks.notify(BackupFailedText, Error, LongDisplayMs);
+        callbacks.notify(BackupFailedText, Error, ExchangeNotice::LongMs);
         return false;
     }
     replaceLocalData(databaseFile, unloads, callbacks);
@@ -319,15 +318,15 @@ bool CheckUnloadVersion(const QString &fileName)
 
 bool MergeDatabases(const LocalDatabase &database, const MergeFolders &folders, const MergeCallbacks &callbacks)
 {
-    if (database.connectionType == NetworkComputer) {
-        callbacks.notify(NetworkRefusedText, Error, LongDisplayMs);
+    if (!database.hasLocalDatabase) {
+        callbacks.notify(NetworkRefusedText, Error, ExchangeNotice::LongMs);
         return false;
     }
     if (!callbacks.ask(Caption, Question))
         return false;
     const Examination examination = examineUnloads(folders.import, callbacks.notify);
     if (examination.accepted.isEmpty()) {
-        callbacks.notify(NothingToMergeText, Information, ShortDisplayMs);
+        callbacks.notify(NothingToMergeText, Information, ExchangeNotice::ShortMs);
         writeLog(folders.program, examination.log);
         return false;
     }

@@ -9,9 +9,8 @@
 
 namespace {
 
-constexpr int NetworkComputer = 2;
-constexpr int Information = 0, Error = 1;
-constexpr int ShortDisplayMs = 2000, LongDisplayMs = 5000;
+using ExchangeNotice::Error;
+using ExchangeNotice::Information;
 
 const QString UnloadedText = QStringLiteral("База успешно выгружена на рабочий стол в файл ");
 const QString PackingFailedText =
@@ -31,7 +30,7 @@ QString unloadTarget(const QString &folder, const QString &moName, const QString
 
 void reportUnloaded(const QString &target, const ExchangeNotify &notify)
 {
-    notify(UnloadedText + QFileInfo(target).fileName(), Information, ShortDisplayMs);
+    notify(UnloadedText + QFileInfo(target).fileName(), Information, ExchangeNotice::ShortMs);
 }
 
 } // namespace
@@ -63,8 +62,8 @@ void UnloadDatabase(const QString &databaseFile, const QString &folder, const QS
 void UnloadPackedDatabase(const LocalDatabase &database, const QString &folder, const QString &moName,
                           const ExchangeNotify &notify)
 {
-    if (database.connectionType == NetworkComputer) {
-        notify(NetworkRefusedText, Error, LongDisplayMs);
+    if (!database.hasLocalDatabase) {
+        notify(NetworkRefusedText, Error, ExchangeNotice::LongMs);
         return;
     }
     const QString target = unloadTarget(folder, moName, QStringLiteral(".zip"));
@@ -74,6 +73,6 @@ void UnloadPackedDatabase(const LocalDatabase &database, const QString &folder, 
     if (ZipSingleFile(target, database.file))
         reportUnloaded(target, notify);
     else
-        notify(PackingFailedText, Error, LongDisplayMs);
+        notify(PackingFailedText, Error, ExchangeNotice::LongMs);
     database.reopenConnection();
 }

@@ -8,13 +8,19 @@
 
 // Reports an outcome to the user: text, kind (0 information, 1 error) and display time in ms.
 using ExchangeNotify = std::function<void(const QString &text, int kind, int displayTimeMs)>;
+// The kinds and display times the unload and the merge report with.
+namespace ExchangeNotice {
+constexpr int Information = 0, Error = 1;
+constexpr int ShortMs = 2000, LongMs = 5000;
+} // namespace ExchangeNotice
 
-// The local database as the exchange reads it: its file, the connection type of config.xml, and
-// the way to close the program's storage connection and open it again with the configured type,
-// mode and server (not as a first start) while the file is read or rewritten directly.
+// The local database as the exchange reads it: its file, whether this computer holds it (a network
+// computer has none of its own), and the way to close the program's storage connection and open it
+// again with the configured type, mode and server (not as a first start) while the file is read or
+// rewritten directly.
 struct LocalDatabase {
     QString file;
-    int connectionType = 0;
+    bool hasLocalDatabase = true;
     std::function<void()> closeConnection;
     std::function<void()> reopenConnection;
 };

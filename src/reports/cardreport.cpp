@@ -2,10 +2,10 @@
 
 #include "common/text.h"
 #include "records/anketa.h"
+#include "reports/engine/expression.h"
 #include "storage/resulttable.h"
 #include "storage/storageclient.h"
 
-#include <QLocale>
 #include <functional>
 
 namespace {
@@ -42,9 +42,7 @@ struct Diagnosis {
 
 QString Decimal(double value)
 {
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(value, 'g', 15);
+    return PrintLocale().toString(value, 'g', 15);
 }
 
 QString FullName(const TSQLPatients &student)

@@ -100,10 +100,18 @@ const Variables &grZdorVariables()
     return variables;
 }
 
+// Years of study 1..5 as the examination form shows them: "I" … "V".
+const QStringList &courseNumerals()
+{
+    static const QStringList numerals{QStringLiteral("I"), QStringLiteral("II"), QStringLiteral("III"),
+                                      QStringLiteral("IV"), QStringLiteral("V")};
+    return numerals;
+}
+
 QList<int> plannedPerCourse(const CounterContext &ctx, const QString &prefix)
 {
     QList<int> planned;
-    for (const QString &numeral : CourseNumerals())
+    for (const QString &numeral : courseNumerals())
         planned << IntegerOf(StatisticValue(ctx, prefix + numeral));
     return planned;
 }
@@ -111,30 +119,12 @@ QList<int> plannedPerCourse(const CounterContext &ctx, const QString &prefix)
 QList<int> studentsPerCourse(const CounterContext &ctx, const QString &extraWhere)
 {
     QStringList wheres;
-    for (int course = 1; course <= CourseNumerals().size(); ++course)
+    for (int course = 1; course <= courseNumerals().size(); ++course)
         wheres << QStringLiteral("Kurs = ") + QString::number(course) + extraWhere;
     return CountPatientsEach(ctx, wheres);
 }
 
 } // namespace
-
-int StudentsWithDiagnoses(const CounterContext &ctx, bool youngMen, bool firstDetected)
-{
-    return SummarizeDiagnoses(ctx).withDiagnoses[youngMen ? 0 : 1][firstDetected ? 1 : 0];
-}
-
-int YoungMensChronicDiagnoses(const CounterContext &ctx, bool takenFirst)
-{
-    const DiagnosisSummary &summary = SummarizeDiagnoses(ctx);
-    return takenFirst ? summary.youngMensChronicTakenFirst : summary.youngMensChronic;
-}
-
-const QStringList &CourseNumerals()
-{
-    static const QStringList numerals{QStringLiteral("I"), QStringLiteral("II"), QStringLiteral("III"),
-                                      QStringLiteral("IV"), QStringLiteral("V")};
-    return numerals;
-}
 
 void SetDopObslValues(const CounterContext &ctx, const QString &name, QVariant &value)
 {
@@ -183,6 +173,8 @@ void SetGrZdorValues(const CounterContext &ctx, const QString &name, QVariant &v
 void SetAgeBands(const CounterContext &ctx, const QString &name, QVariant &value, const QString &prefix,
                  const QString &suffix, int row)
 {
+    if (!name.startsWith(prefix, Qt::CaseInsensitive)) // every key starts so; forms ask many names
+        return;
     const QString n = QString::number(row);
     const int upTo17 = IntegerOf(SumStatistic(ctx, QStringLiteral("17") + n));
     const int upTo14 = IntegerOf(SumStatistic(ctx, QStringLiteral("14") + n));
@@ -197,6 +189,8 @@ void SetAgeBands(const CounterContext &ctx, const QString &name, QVariant &value
 void SetNumberedAgeBands(const CounterContext &ctx, const QString &name, QVariant &value, int row)
 {
     const QString n = QString::number(row);
+    if (!name.endsWith(n)) // every key ends so; forms ask many names
+        return;
     const int upTo17 = IntegerOf(SumStatistic(ctx, QStringLiteral("17") + n));
     const int upTo14 = IntegerOf(SumStatistic(ctx, QStringLiteral("14") + n));
     SetValueIf(name, value, QStringLiteral("0to14") + n, upTo14);
@@ -211,7 +205,7 @@ int SetCourseValues(const CounterContext &ctx, const QString &name, QVariant &va
     const QList<int> counts = fromPlan ? plannedPerCourse(ctx, prefix) : studentsPerCourse(ctx, extraWhere);
     int sum = 0;
     for (int k = 0; k < counts.size(); ++k) {
-        SetValueIf(name, value, prefix + CourseNumerals()[k], counts[k]);
+        SetValueIf(name, value, prefix + courseNumerals()[k], counts[k]);
         sum += counts[k];
     }
     return sum;

@@ -3,9 +3,6 @@
 // recommended and carried-out treatment, health groups, age bands and years of study.
 #include "reports/counters.h"
 
-// Years of study 1..5 as the examination form shows them: "I" … "V".
-const QStringList &CourseNumerals();
-
 // "DOPSRF", "DONSRF", "DOPSFU", "DONSFU", "DONA", "DOPA": students who needed (and passed) an
 // additional examination; those who passed count among those who needed.
 void SetDopObslValues(const CounterContext &ctx, const QString &name, QVariant &value);
@@ -15,12 +12,6 @@ void SetRekomendValues(const CounterContext &ctx, const QString &name, QVariant 
 // "LOMA", "LOMAPS", "LOMSMU", "LOMSSRF", "LOMSFU", "LOMSAN" and their "Percent": students treated
 // in that place, and their share of the students recommended to it.
 void SetLechMeropValues(const CounterContext &ctx, const QString &name, QVariant &value);
-// Students of one sex (young men or young women) with at least one diagnosis, or with at least one
-// first-detected diagnosis.
-int StudentsWithDiagnoses(const CounterContext &ctx, bool youngMen, bool firstDetected);
-// Young men's diagnoses of a chronic disease, or of them those taken under dispensary observation
-// for the first time.
-int YoungMensChronicDiagnoses(const CounterContext &ctx, bool takenFirst);
 // "GrZdor" + I … V, each also with "M" and "W": students of that health group.
 void SetGrZdorValues(const CounterContext &ctx, const QString &name, QVariant &value);
 

@@ -1,5 +1,6 @@
 #include "reports/counters.h"
 
+#include "reports/engine/expression.h"
 #include "reports/engine/reportengine.h"
 #include "storage/generaldata.h"
 #include "storage/storageclient.h"
@@ -41,9 +42,7 @@ int firstInt(const CounterContext &ctx, const QString &sql)
 // Percentages: two decimals with the locale's separator, never digit-grouped, like "%.2f".
 QString fixedTwo(double number)
 {
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(number, 'f', 2);
+    return PrintLocale().toString(number, 'f', 2);
 }
 
 // The sums the forms read, asked together in one pass over Statistic: the plan sums of the

@@ -1,10 +1,10 @@
 #include "reports/diagnosisscan.h"
 
+#include "records/diagnoses.h"
 #include "storage/collations.h"
 #include "storage/storageclient.h"
 
 #include <algorithm>
-#include <functional>
 #include <future>
 #include <limits>
 #include <unordered_map>
@@ -24,8 +24,8 @@ using PendingSummary = std::shared_future<DiagnosisSummary>;
 
 const QByteArray YoungMan = QByteArrayLiteral("М");
 const QByteArray YoungWoman = QByteArrayLiteral("Ж");
-const QByteArray Functional = QByteArrayLiteral("функциональные отклонения");
-const QByteArray TakenFirst = QByteArrayLiteral("взят впервые");
+const QByteArray Functional = HarakterItems[0].toUtf8();
+const QByteArray TakenFirst = DispUchItems[1].toUtf8();
 
 // Which of a column's literals a cell's text equals as SYSTEMNOCASE compares them: 1 + its index,
 // 0 for none and for NULL. A column holds a handful of distinct texts, so each is compared once
@@ -129,12 +129,12 @@ private:
 };
 
 void countDest(std::unordered_map<double, DestCounts> &perDest, const ResultTable &rows, int row, bool youngMan,
-               bool takenFirst)
+               bool firstDetected, bool takenFirst)
 {
     if (rows.IsNull(row, Dest))
         return;
     DestCounts &counts = perDest[destOf(rows, row)];
-    const bool selected[] = {true, isOne(rows, row, FirstDetected), takenFirst};
+    const bool selected[] = {true, firstDetected, takenFirst};
     for (int selection = 0; selection < 3; ++selection)
         if (selected[selection]) {
             ++counts[size_t(selection * 2)];
@@ -142,7 +142,8 @@ void countDest(std::unordered_map<double, DestCounts> &perDest, const ResultTabl
         }
 }
 
-void addPlaces(unsigned bits, const std::function<void(int)> &count)
+template <typename Count>
+void addPlaces(unsigned bits, Count count)
 {
     if (bits == 0)
         return;
@@ -157,6 +158,7 @@ DiagnosisSummary summarize(const ResultTable &rows)
     LiteralMatch rekomend(placeLiterals()), lechMerop(placeLiterals()), sex({YoungMan, YoungWoman}),
         harakter({Functional}), dispUch({TakenFirst});
     DiagnosisSummary summary;
+    summary.diagnoses = rows.RowCount();
     SourceGroups groups(rows.RowCount());
     std::unordered_map<double, DestCounts> perDest;
     for (int row = 1; row <= rows.RowCount(); ++row) {
@@ -164,17 +166,17 @@ DiagnosisSummary summarize(const ResultTable &rows)
         const int treatedAt = lechMerop.Of(rows, row, LechMerop);
         group.treated |= treatedAt ? 1u << (treatedAt - 1) : 0;
         const bool stored = isOne(rows, row, Stored);
+        const bool firstDetected = isOne(rows, row, FirstDetected);
         const int sexColumn = stored ? sex.Of(rows, row, Sex) : 0;
         if (stored) {
             const int recommendedTo = rekomend.Of(rows, row, Rekomend);
             group.stored = true;
             group.sexColumn = quint8(sexColumn);
             group.recommended |= recommendedTo ? 1u << (recommendedTo - 1) : 0;
-            group.firstDetected |= isOne(rows, row, FirstDetected);
+            group.firstDetected |= firstDetected;
         }
         const bool takenFirst = dispUch.Of(rows, row, DispUch) == 1;
-        ++summary.diagnoses;
-        summary.firstDetected += isOne(rows, row, FirstDetected);
+        summary.firstDetected += firstDetected;
         if (!rows.IsNull(row, Harakter) && harakter.Of(rows, row, Harakter) == 0) {
             ++summary.chronic;
             summary.chronicTakenFirst += takenFirst;
@@ -183,7 +185,7 @@ DiagnosisSummary summarize(const ResultTable &rows)
                 summary.youngMensChronicTakenFirst += takenFirst;
             }
         }
-        countDest(perDest, rows, row, sexColumn == 1, takenFirst);
+        countDest(perDest, rows, row, sexColumn == 1, firstDetected, takenFirst);
     }
     groups.ForEach([&](const SourceGroup &group) {
         addPlaces(group.treated, [&](int place) { ++summary.treated[size_t(place)]; });
@@ -195,8 +197,9 @@ DiagnosisSummary summarize(const ResultTable &rows)
                 ++summary.recommended[size_t(place)][group.sexColumn];
         });
         if (group.sexColumn > 0) {
-            ++summary.withDiagnoses[size_t(group.sexColumn - 1)][0];
-            summary.withDiagnoses[size_t(group.sexColumn - 1)][1] += group.firstDetected;
+            const bool youngMan = group.sexColumn == 1;
+            ++(youngMan ? summary.youngMenWithDiagnoses : summary.youngWomenWithDiagnoses);
+            (youngMan ? summary.youngMenFirstDetected : summary.youngWomenFirstDetected) += group.firstDetected;
         }
     });
     summary.perDest.assign(perDest.begin(), perDest.end());
@@ -209,10 +212,7 @@ DiagnosisSummary summarize(const ResultTable &rows)
 
 const QStringList &TreatmentPlaceValues()
 {
-    static const QStringList places{QStringLiteral("АМБУЛАТОРНО-ПОЛИКЛИНИЧЕСКАЯ СЕТЬ"),
-                                    QStringLiteral("СТАЦИОНАР МУНИЦИПАЛЬНОГО УРОВНЯ"),
-                                    QStringLiteral("СТАЦИОНАР СУБЪЕКТА РФ"),
-                                    QStringLiteral("СТАЦИОНАР ФЕДЕРАЛЬНОГО УРОВНЯ"), QStringLiteral("САНАТОРИЙ")};
+    static const QStringList places = LechMeropItems.mid(1); // all but "НЕ ПРОВОДИЛИСЬ"
     return places;
 }
 

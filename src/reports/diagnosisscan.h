@@ -30,8 +30,11 @@ struct DiagnosisSummary {
     // Students (as Source groups the diagnoses, a deleted student's leftovers included) with at least
     // one diagnosis whose treatment was carried out at the place.
     std::array<int, PlaceColumns> treated{};
-    // Stored students with at least one diagnosis, [young men, young women][any, first detected].
-    std::array<std::array<int, 2>, 2> withDiagnoses{};
+    // Stored young men and young women with at least one diagnosis, and with a first-detected one.
+    int youngMenWithDiagnoses = 0;
+    int youngWomenWithDiagnoses = 0;
+    int youngMenFirstDetected = 0;
+    int youngWomenFirstDetected = 0;
     // Every diagnosis (a deleted student's leftovers included), those first detected, those of a
     // chronic disease and of them those taken under dispensary observation for the first time.
     int diagnoses = 0;

@@ -1,8 +1,6 @@
 #include "reports/monitoringforms.h"
 
-#include "common/text.h"
 #include "reports/engine/reporterror.h"
-#include "reports/studentforms.h"
 #include "storage/generaldata.h"
 #include "storage/installationdata.h"
 #include "storage/storageclient.h"
@@ -10,12 +8,6 @@
 #include <utility>
 
 namespace {
-
-// The hospitals as the general-data page lists them: the general data keep a position in it.
-QStringList contractedHospitalList(const QString &programFolder)
-{
-    return QStringList{QString()} + SortedCaseInsensitive(ContractedHospitals(programFolder));
-}
 
 // Unlike the general-data value, an МО without a note prints none rather than "0".
 QString commentOf(const CounterContext &ctx)
@@ -110,7 +102,7 @@ FormPreparation preparePril3Sum(FormContext &form)
 ReportDataset udsPril3GetValue(const FormContext &form, const std::shared_ptr<CounterCache> &cache)
 {
     return {QStringLiteral("pril3"),
-            [form, cache, hospitals = contractedHospitalList(form.programFolder)](const QString &name, int,
+            [form, cache, hospitals = ContractedHospitalChoices(form.programFolder)](const QString &name, int,
                                                                                    QVariant &value) {
                 providePril3(CounterContext{form.client, form.mo, form.studentListRows, *cache}, hospitals, name,
                              value);
@@ -119,7 +111,7 @@ ReportDataset udsPril3GetValue(const FormContext &form, const std::shared_ptr<Co
 
 QList<Pril3SumRow> Pril3SumRows(const FormContext &form)
 {
-    const QStringList hospitals = contractedHospitalList(form.programFolder);
+    const QStringList hospitals = ContractedHospitalChoices(form.programFolder);
     const ResultTable students = form.client.ExecuteList(MOStudents);
     QList<Pril3SumRow> rows;
     QHash<QString, qsizetype> rowOfName;

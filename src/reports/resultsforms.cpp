@@ -3,24 +3,11 @@
 #include "reports/countergroups.h"
 #include "reports/diagnosisscan.h"
 #include "reports/diseasetable.h"
-#include "storage/installationdata.h"
 
 #include <QHash>
 #include <QPair>
 
 namespace {
-
-using Provide = void (*)(const CounterContext &ctx, const QString &name, QVariant &value);
-
-// The datasets of one preparation share the cache, so that form 2, which prints values of two
-// datasets and the disease table, asks the database for each count once.
-ReportDataset dataset(const QString &name, const FormContext &form, const std::shared_ptr<CounterCache> &cache,
-                      Provide provide)
-{
-    return {name, [form, cache, provide](const QString &variable, int, QVariant &value) {
-                provide(CounterContext{form.client, form.mo, form.studentListRows, *cache}, variable, value);
-            }};
-}
 
 // A variable and the WHERE that counts it.
 struct Count {
@@ -66,12 +53,14 @@ void providePril4(const CounterContext &ctx, const QString &name, QVariant &valu
     for (const char *key : unrecorded)
         SetValueIf(name, value, QLatin1String(key), 0);
     SetRekomendValues(ctx, name, value);
+    // Diagnoses, but students with diagnoses in the young men's and young women's columns.
     SetDiagnosisTotals(ctx, name, value,
-                       {{"CountAllDS", &DiagnosisSummary::diagnoses}, {"CountNewDS", &DiagnosisSummary::firstDetected}});
-    if (KeyMatches(name, QStringLiteral("CountAllDSM")) || KeyMatches(name, QStringLiteral("CountAllDSW"))
-        || KeyMatches(name, QStringLiteral("CountNewDSM")) || KeyMatches(name, QStringLiteral("CountNewDSW")))
-        value = StudentsWithDiagnoses(ctx, name.endsWith(QLatin1Char('M'), Qt::CaseInsensitive),
-                                      name.startsWith(QStringLiteral("CountNew"), Qt::CaseInsensitive));
+                       {{"CountAllDS", &DiagnosisSummary::diagnoses},
+                        {"CountNewDS", &DiagnosisSummary::firstDetected},
+                        {"CountAllDSM", &DiagnosisSummary::youngMenWithDiagnoses},
+                        {"CountAllDSW", &DiagnosisSummary::youngWomenWithDiagnoses},
+                        {"CountNewDSM", &DiagnosisSummary::youngMenFirstDetected},
+                        {"CountNewDSW", &DiagnosisSummary::youngWomenFirstDetected}});
     SetGrZdorValues(ctx, name, value);
 }
 
@@ -94,9 +83,10 @@ void providePril5(const CounterContext &ctx, const QString &name, QVariant &valu
         SetListShare(ctx, name, value, share.sql, QLatin1String(share.key));
     SetGrZdorValues(ctx, name, value);
     SetDiagnosisTotals(ctx, name, value,
-                       {{"DispOsmA", &DiagnosisSummary::chronic}, {"DispOsmVz", &DiagnosisSummary::chronicTakenFirst}});
-    if (KeyMatches(name, QStringLiteral("DispOsmAM")) || KeyMatches(name, QStringLiteral("DispOsmVzM")))
-        value = YoungMensChronicDiagnoses(ctx, KeyMatches(name, QStringLiteral("DispOsmVzM")));
+                       {{"DispOsmA", &DiagnosisSummary::chronic},
+                        {"DispOsmVz", &DiagnosisSummary::chronicTakenFirst},
+                        {"DispOsmAM", &DiagnosisSummary::youngMensChronic},
+                        {"DispOsmVzM", &DiagnosisSummary::youngMensChronicTakenFirst}});
 }
 
 QString notPassedFor(const QString &reason)
@@ -190,6 +180,13 @@ FormPreparation preparePril2(FormContext &form)
 
 } // namespace
 
+ReportDataset CounterDataset(const QString &name, const FormContext &form, const std::shared_ptr<CounterCache> &cache,
+                             CounterProvider provide)
+{
+    return {name, [context = CounterContext{form.client, form.mo, form.studentListRows, *cache}, cache,
+                   provide](const QString &variable, int, QVariant &value) { provide(context, variable, value); }};
+}
+
 // The diagnosis summary is read beside the counts asked ahead, and the disease table, which needs
 // it, is filled once both are in.
 FormPreparation PrepareCountedForm(FormContext &form, const QString &templateResource,
@@ -208,17 +205,17 @@ FormPreparation PrepareCountedForm(FormContext &form, const QString &templateRes
 
 ReportDataset udsPril4GetValue(const FormContext &form, const std::shared_ptr<CounterCache> &cache)
 {
-    return dataset(QStringLiteral("Pril4"), form, cache, providePril4);
+    return CounterDataset(QStringLiteral("Pril4"), form, cache, providePril4);
 }
 
 ReportDataset udsPril5GetValue(const FormContext &form, const std::shared_ptr<CounterCache> &cache)
 {
-    return dataset(QStringLiteral("Pril5"), form, cache, providePril5);
+    return CounterDataset(QStringLiteral("Pril5"), form, cache, providePril5);
 }
 
 ReportDataset udsPril2GetValue(const FormContext &form, const std::shared_ptr<CounterCache> &cache)
 {
-    return dataset(QStringLiteral("Pril2"), form, cache, providePril2);
+    return CounterDataset(QStringLiteral("Pril2"), form, cache, providePril2);
 }
 
 const QList<PrintedForm> &ResultsForms()

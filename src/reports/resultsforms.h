@@ -14,6 +14,13 @@ ReportDataset udsPril5GetValue(const FormContext &form, const std::shared_ptr<Co
 // Dataset "Pril2" of form 2.
 ReportDataset udsPril2GetValue(const FormContext &form, const std::shared_ptr<CounterCache> &cache);
 
+// A dataset whose values come from counters: the provider is asked each variable with the context
+// of the preparation. The datasets of one preparation share the cache, so that a form printing
+// values of two datasets asks the database for each count once.
+using CounterProvider = void (*)(const CounterContext &ctx, const QString &name, QVariant &value);
+ReportDataset CounterDataset(const QString &name, const FormContext &form, const std::shared_ptr<CounterCache> &cache,
+                             CounterProvider provide);
+
 // A dataset of a form printed from counters, made for the preparation's cache.
 using CountedDataset = ReportDataset (*)(const FormContext &form, const std::shared_ptr<CounterCache> &cache);
 // The disease-class table of a form: none, the whole one, or the short one without table-7 cells.

@@ -2,7 +2,6 @@
 
 #include "reports/countergroups.h"
 #include "reports/resultsforms.h"
-#include "storage/installationdata.h"
 
 #include <utility>
 
@@ -31,6 +30,8 @@ void provideStud(const CounterContext &ctx, const QString &name, QVariant &value
 {
     for (const CourseCount &count : CourseCounts) {
         const QString prefix = QString::fromUtf8(count.prefix);
+        if (!name.startsWith(prefix, Qt::CaseInsensitive)) // every variable of the row starts so
+            continue;
         const int sum = SetCourseValues(ctx, name, value, prefix, QString::fromUtf8(count.extraWhere), count.fromPlan);
         SetValueIf(name, value, prefix + QLatin1Char('A'), sum);
     }
@@ -64,9 +65,7 @@ FormPreparation prepareStudSum(FormContext &form)
 
 ReportDataset udsStudGetValue(const FormContext &form, const std::shared_ptr<CounterCache> &cache)
 {
-    return {QStringLiteral("PrilStud"), [form, cache](const QString &name, int, QVariant &value) {
-                provideStud(CounterContext{form.client, form.mo, form.studentListRows, *cache}, name, value);
-            }};
+    return CounterDataset(QStringLiteral("PrilStud"), form, cache, provideStud);
 }
 
 ReportDataset udsStudSumGetValue(QList<TStudStat> rows)

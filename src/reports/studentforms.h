@@ -5,7 +5,6 @@
 #include "reports/counters.h"
 #include "reports/printedform.h"
 
-#include <QHash>
 #include <memory>
 
 // Dataset "PrilStud", the course table: per year of study ("I" … "V") the plan of the selected МО
@@ -32,8 +31,6 @@ QList<TStudStat> StudStatRows(StorageClient &client);
 // "MOStarts" (the row's МО differs from the row above, or it is the first row) and "MOContinues",
 // so that the template draws the МО cell's top border only where the МО changes.
 ReportDataset udsStudSumGetValue(QList<TStudStat> rows);
-
-
 
 // "stud", "studcod" and "studsum" as the menus and the command line print them.
 const QList<PrintedForm> &StudentForms();

@@ -33,12 +33,6 @@ struct Spelling {
     int firstManRow = -1; // the earliest young man
 };
 
-struct SpellingKey {
-    qint64 mo;
-    const Nullable<QByteArray> *uz;
-    Nullable<qint64> kurs;
-};
-
 // NULL before every value, as the database sorts.
 template <typename T, typename Compare>
 int compareNullable(const Nullable<T> &a, const Nullable<T> &b, Compare compare)

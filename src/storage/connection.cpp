@@ -24,7 +24,7 @@ void StorageConnection::OpenConnection(const ConnectionSettings &settings, const
     const QString folder = QFileInfo(databaseFile).absolutePath();
     switch (settings.type) {
     case 1:
-        openServer(folder);
+        openServer();
         m_client = std::make_unique<RemoteClient>(LocalConnector(LocalServerName()));
         break;
     case 2: {
@@ -39,16 +39,12 @@ void StorageConnection::OpenConnection(const ConnectionSettings &settings, const
         seeder(*m_client);
 }
 
-void StorageConnection::openServer(const QString &folder)
+void StorageConnection::openServer()
 {
-    const ServerKey key = ReadOrMakeServerKey(folder);
-    m_server = std::make_unique<StorageServer>(StorageServer::Settings{
-        m_databaseFile, LocalServerName(), ParseServerAddress(m_settings.server).port, key.key});
-    if (!key.isNew)
-        return;
-    // Kept only once the server has started with it, so a key is never stored without being shown.
-    SaveServerKey(folder, key.key);
-    m_newServerKey = AccessKeyText(key.key);
+    StartedServer started = StartServer(m_databaseFile, ParseServerAddress(m_settings.server).port);
+    m_server = std::move(started.server);
+    if (!started.newKey.isEmpty())
+        m_newServerKey = AccessKeyText(started.newKey);
 }
 
 void StorageConnection::ReopenConnection()

@@ -44,7 +44,7 @@ public:
     QString TakeNewServerKey() { return std::exchange(m_newServerKey, {}); }
 
 private:
-    void openServer(const QString &folder);
+    void openServer();
 
     ConnectionSettings m_settings;
     QString m_databaseFile;

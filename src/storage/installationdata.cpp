@@ -1,5 +1,7 @@
 #include "storage/installationdata.h"
 
+#include "common/text.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -39,9 +41,9 @@ QStringList Institutions(const QString &programFolder)
     return ReadInstallationList(programFolder, QStringLiteral("institutions.txt"));
 }
 
-QStringList ContractedHospitals(const QString &programFolder)
+QStringList ContractedHospitalChoices(const QString &programFolder)
 {
-    return ReadInstallationList(programFolder, QStringLiteral("hospitals.txt"));
+    return QStringList{QString()} + SortedCaseInsensitive(ReadInstallationList(programFolder, QStringLiteral("hospitals.txt")));
 }
 
 namespace {

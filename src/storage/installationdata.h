@@ -16,7 +16,9 @@ QString FolderHolding(const QString &folder, const QString &fileName);
 QStringList ReadInstallationList(const QString &programFolder, const QString &fileName);
 
 QStringList Institutions(const QString &programFolder);
-QStringList ContractedHospitals(const QString &programFolder);
+// The contracted hospitals as the general data number them: an empty choice first, then the list
+// in alphabetical order; the general data keep the position in it.
+QStringList ContractedHospitalChoices(const QString &programFolder);
 // "genitive", "prepositional", "dative" → the region's name in that case.
 QHash<QString, QString> RegionNames(const QString &programFolder);
 

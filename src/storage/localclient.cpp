@@ -90,12 +90,16 @@ auto guarded(SQLite::Statement &statement, Action action)
 
 // One thread at a time uses a client (the window's, or the server's on its own thread), so the
 // connection goes without SQLite's lock on every call.
-LocalClient::LocalClient(const QString &databaseFile)
+LocalClient::LocalClient(const QString &databaseFile) : LocalClient(databaseFile, AlreadyModelled{})
+{
+    CreateMissingTables(*this);
+}
+
+LocalClient::LocalClient(const QString &databaseFile, AlreadyModelled)
 try : m_file(databaseFile), m_db(databaseFile.toUtf8().constData(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX) {
     PrepareConnection(m_db.getHandle());
     // Reading a region's file through a memory map spares copying every page the counts scan.
     sqlite3_exec(m_db.getHandle(), "PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr);
-    CreateMissingTables(*this);
 } catch (const SQLite::Exception &e) {
     throw StorageError(e.what());
 }
@@ -109,7 +113,7 @@ LocalClient::~LocalClient()
 
 std::unique_ptr<StorageClient> LocalClient::OpenReader()
 {
-    return std::make_unique<LocalClient>(m_file);
+    return std::unique_ptr<StorageClient>(new LocalClient(m_file, AlreadyModelled{}));
 }
 
 SQLite::Statement &LocalClient::prepared(const QString &sql, const QVariantList &params)

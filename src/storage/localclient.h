@@ -22,6 +22,10 @@ public:
     std::unique_ptr<StorageClient> OpenReader() override;
 
 private:
+    // A second client on a file that a first one has already brought up to the model.
+    struct AlreadyModelled {};
+    LocalClient(const QString &databaseFile, AlreadyModelled);
+
     SQLite::Statement &prepared(const QString &sql, const QVariantList &params);
     void execRaw(const char *sql);
 

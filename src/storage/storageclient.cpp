@@ -12,12 +12,17 @@ QString columnList(const TableInfo &table)
     return names.join(QLatin1Char(','));
 }
 
-QString selectAll(const TableInfo &table, const QString &where)
+QString selectSql(const QString &columns, const TableInfo &table, const QString &where)
 {
-    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(columnList(table), table.name);
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(columns, table.name);
     if (!where.trimmed().isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
     return sql;
+}
+
+QString selectAll(const TableInfo &table, const QString &where)
+{
+    return selectSql(columnList(table), table, where);
 }
 
 QVariantList boundValues(const TSQLRecord &record)
@@ -103,10 +108,7 @@ bool StorageClient::Retrieve(const QString &where, TSQLRecord &record, const QVa
 ResultTable StorageClient::List(const TableInfo &table, const QString &columns, const QString &where,
                                 const QVariantList &params)
 {
-    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(columns, table.name);
-    if (!where.trimmed().isEmpty())
-        sql += QStringLiteral(" WHERE ") + where;
-    return ExecuteList(sql, params);
+    return ExecuteList(selectSql(columns, table, where), params);
 }
 
 StorageClient::Cursor StorageClient::FillPrepare(const TableInfo &table, const QString &where,

@@ -20,7 +20,6 @@ public:
     explicit DatesPage(QWidget *parent = nullptr);
     ~DatesPage() override;
 
-    const Ui::DatesPage &ui() const { return *m_ui; }
 
     // Copies the examination date, or today when it is empty, into the dates the tag names.
     void FillDatesObsl(int tag, const QDate &today);

@@ -1,7 +1,9 @@
 #include "records/widgets/diagnosispage.h"
 
 #include "platform/keyboardlayout.h"
+#include "records/widgets/keyfilterinstaller.h"
 #include "records/widgets/radiogroup.h"
+#include "records/widgets/uppercasevalidator.h"
 #include "storage/storageclient.h"
 
 #include <QAbstractItemView>
@@ -18,7 +20,6 @@
 #include <QPushButton>
 #include <QStringListModel>
 #include <QTableView>
-#include <QValidator>
 #include <QVBoxLayout>
 
 namespace {
@@ -85,25 +86,6 @@ QWidget *choiceControl(const AttributeControl &attribute)
     list->addItems(*attribute.items);
     return list;
 }
-
-// A key that types one visible character and is no shortcut; editing and navigation keys always
-// reach the field.
-bool typesCharacter(const QKeyEvent &key)
-{
-    constexpr Qt::KeyboardModifiers shortcutModifiers = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
-    return !(key.modifiers() & shortcutModifiers) && key.text().size() == 1 && key.text().front().isPrint();
-}
-
-// Codes are upper case however the text arrives: typed, pasted or picked from the name search.
-class UpperCaseValidator : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString &input, int &) const override
-    {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
 
 } // namespace
 
@@ -366,7 +348,7 @@ bool DiagnosisPage::eventFilter(QObject *watched, QEvent *event)
 
 bool DiagnosisPage::DiagnoseKeyPress(const QKeyEvent &key)
 {
-    if (!typesCharacter(key))
+    if (!TypesCharacter(key))
         return false;
     const QChar typed = key.text().front();
     const int selStart = m_code->hasSelectedText() ? m_code->selectionStart() : m_code->cursorPosition();

@@ -14,7 +14,6 @@ public:
     explicit ExaminationPage(QWidget *parent = nullptr);
     ~ExaminationPage() override;
 
-    const Ui::ExaminationPage &ui() const { return *m_ui; }
 
 private:
     std::unique_ptr<Ui::ExaminationPage> m_ui;

@@ -12,16 +12,6 @@
 
 namespace {
 
-// A key that types one visible character and is no shortcut; editing and navigation keys
-// (Backspace, Delete, arrows, Home…) type nothing visible and always reach the field.
-bool typesCharacter(const QKeyEvent &key)
-{
-    constexpr Qt::KeyboardModifiers shortcutModifiers =
-        Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
-    return !(key.modifiers() & shortcutModifiers) && key.text().size() == 1
-        && key.text().front().isPrint();
-}
-
 // Watches one object that receives the keys meant for `edit`: the field itself, the combo box
 // around it or the combo box's suggestion popup.
 class FieldKeyFilter : public QObject
@@ -41,7 +31,7 @@ protected:
         if (event->type() != QEvent::KeyPress)
             return false;
         const auto *key = static_cast<const QKeyEvent *>(event);
-        if (!typesCharacter(*key))
+        if (!TypesCharacter(*key))
             return false;
         const QChar typed = key->text().front();
         const QChar filtered = FilterFieldKey(
@@ -71,6 +61,14 @@ T *field(const QWidget *root, const char *name)
 }
 
 } // namespace
+
+bool TypesCharacter(const QKeyEvent &key)
+{
+    constexpr Qt::KeyboardModifiers shortcutModifiers =
+        Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    return !(key.modifiers() & shortcutModifiers) && key.text().size() == 1
+        && key.text().front().isPrint();
+}
 
 QChar FilterFieldKey(KeyField field, QChar typed, const KeyContext &context)
 {

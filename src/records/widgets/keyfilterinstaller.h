@@ -4,6 +4,7 @@
 #include <QChar>
 #include <QString>
 
+class QKeyEvent;
 class QWidget;
 
 enum class KeyField {
@@ -23,6 +24,10 @@ struct KeyContext
 // The character a typed key puts into the field: the key itself, its replacement, or QChar(0)
 // when the field refuses it.
 QChar FilterFieldKey(KeyField field, QChar typed, const KeyContext &context);
+
+// A key that types one visible character and is no shortcut; editing and navigation keys
+// (Backspace, Delete, arrows, Home…) type nothing visible and always reach the field.
+bool TypesCharacter(const QKeyEvent &key);
 
 // Filters the keys typed into those fields under `root`. Call it once the pages are built: the
 // name fields are watched together with their suggestion popups, which take the keys while open.

@@ -2,28 +2,14 @@
 #include "ui_personalpage.h"
 
 #include "records/widgets/entermovesfocus.h"
+#include "records/widgets/uppercasevalidator.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QCoreApplication>
 #include <QKeyEvent>
-#include <QValidator>
 
 namespace {
-
-// Names, addresses and company names are kept in capitals whatever the keyboard sends. A
-// validator sees typed, pasted and programmatically set text alike and leaves the cursor be.
-class UpperCaseValidator : public QValidator
-{
-public:
-    using QValidator::QValidator;
-
-    State validate(QString &input, int &) const override
-    {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
 
 // The lists grow while the program runs (a newly typed value is added after its check), so
 // they are re-sorted on every insertion instead of once when filled.

@@ -15,7 +15,6 @@ public:
     explicit PersonalPage(QWidget *parent = nullptr);
     ~PersonalPage() override;
 
-    const Ui::PersonalPage &ui() const { return *m_ui; }
     // Fills the list of cbbUZ, keeping the chosen institution when it is still there.
     void setInstitutions(const QStringList &names);
 

@@ -1,7 +1,6 @@
 #include "records/widgets/studentform.h"
 
 #include "records/widgets/dateedit.h"
-#include "records/widgets/datespage.h"
 #include "records/widgets/radiogroup.h"
 #include "storage/values.h"
 

@@ -6,7 +6,6 @@
 #include <QWidget>
 #include <functional>
 
-class DatesPage;
 
 class StudentForm {
 public:

@@ -2,6 +2,7 @@
 
 #include "records/widgets/studentgrid.h"
 #include "records/widgets/studentlistmodel.h"
+#include "records/widgets/uppercasevalidator.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,6 +25,7 @@ StudentListPage::StudentListPage(QWidget *parent)
     toolbar->addWidget(searchLabel);
     m_search->setObjectName(QStringLiteral("edtSearch"));
     m_search->setMinimumWidth(260);
+    m_search->setValidator(new UpperCaseValidator(m_search)); // as the names are stored
     toolbar->addWidget(m_search);
     toolbar->addWidget(button("btnSearch", QStringLiteral("Поиск")));
     auto *searchMenu = new QToolButton;

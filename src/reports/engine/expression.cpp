@@ -11,13 +11,6 @@
 
 namespace {
 
-QLocale PrintLocale()
-{
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale;
-}
-
 // Texts that providers answer ("12,50") take part in sums and comparisons as numbers.
 std::optional<double> AsNumber(const QVariant &value)
 {
@@ -324,6 +317,13 @@ QString FormattedNumber(double number, const QString &format)
 }
 
 } // namespace
+
+QLocale PrintLocale()
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale;
+}
 
 QVariant EvaluateExpression(const QString &expression, DatasetValues &values)
 {

@@ -101,8 +101,9 @@ private:
 
     static int Decimals(const QString &number)
     {
-        const qsizetype separator = number.indexOf(QRegularExpression(QStringLiteral("[.,]")));
-        return separator < 0 ? 0 : int(number.size() - separator - 1);
+        static const QRegularExpression separator(QStringLiteral("[.,]"));
+        const qsizetype at = number.indexOf(separator);
+        return at < 0 ? 0 : int(number.size() - at - 1);
     }
 
     // Texts wrap inside their cell; numbers show as many decimals as the form printed.

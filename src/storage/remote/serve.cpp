@@ -1,7 +1,6 @@
 #include "storage/remote/serve.h"
 
 #include "storage/remote/accesskey.h"
-#include "storage/remote/endpoints.h"
 #include "storage/remote/storageserver.h"
 
 #include <QCoreApplication>
@@ -36,16 +35,13 @@ void stopOnSignals()
 
 int RunServe(const QString &databaseFile, quint16 port)
 {
-    const QString folder = QFileInfo(databaseFile).absolutePath();
-    const ServerKey key = ReadOrMakeServerKey(folder);
     QTextStream out(stdout);
     {
-        const StorageServer server({databaseFile, LocalServerName(), port, key.key});
-        if (key.isNew) {
-            SaveServerKey(folder, key.key);
+        const StartedServer started = StartServer(databaseFile, port);
+        if (!started.newKey.isEmpty()) {
             // The key itself stays out of the output, which may well end up in a log.
-            out << "Создан ключ доступа для сетевых компьютеров, он хранится в файле " << ServerKeyFile(folder)
-                << '\n';
+            out << "Создан ключ доступа для сетевых компьютеров, он хранится в файле "
+                << ServerKeyFile(QFileInfo(databaseFile).absolutePath()) << '\n';
         }
         out << "Сервер запущен, порт " << port << Qt::endl;
         stopOnSignals();

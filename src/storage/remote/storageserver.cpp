@@ -1,7 +1,11 @@
 #include "storage/remote/storageserver.h"
 
+#include "storage/remote/accesskey.h"
+#include "storage/remote/endpoints.h"
 #include "storage/remote/serverlisteners.h"
 #include "storage/storageclient.h"
+
+#include <QFileInfo>
 
 StorageServer::StorageServer(const Settings &settings) : m_listeners(new ServerListeners(settings))
 {
@@ -36,4 +40,18 @@ void StorageServer::stop()
     QMetaObject::invokeMethod(m_listeners, [this] { delete m_listeners; }, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
+}
+
+StartedServer StartServer(const QString &databaseFile, quint16 port)
+{
+    const QString folder = QFileInfo(databaseFile).absolutePath();
+    const ServerKey key = ReadOrMakeServerKey(folder);
+    StartedServer started{std::make_unique<StorageServer>(
+                              StorageServer::Settings{databaseFile, LocalServerName(), port, key.key}),
+                          {}};
+    if (key.isNew) {
+        SaveServerKey(folder, key.key);
+        started.newKey = key.key;
+    }
+    return started;
 }

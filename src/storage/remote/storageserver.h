@@ -2,8 +2,10 @@
 // The server of a server computer: its database opened in this process and served, on a thread
 // of its own, to the window of this computer over a local socket that only this user can open
 // and to network computers over TLS admitted by the access key.
+#include <QByteArray>
 #include <QString>
 #include <QThread>
+#include <memory>
 
 class ServerListeners;
 
@@ -31,3 +33,12 @@ private:
     QThread m_thread;
     ServerListeners *m_listeners; // lives on m_thread
 };
+
+// A server of this computer's database file under the key kept beside the file. The first time a
+// key is made, and stored only once the server has started with it, so that a key is never kept
+// without the caller showing where it is.
+struct StartedServer {
+    std::unique_ptr<StorageServer> server;
+    QByteArray newKey; // the key made now; empty when one was kept already
+};
+StartedServer StartServer(const QString &databaseFile, quint16 port);

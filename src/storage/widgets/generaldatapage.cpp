@@ -1,6 +1,5 @@
 #include "storage/widgets/generaldatapage.h"
 
-#include "common/text.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -75,11 +74,10 @@ GeneralDataPage::GeneralDataPage(QWidget *parent)
     layout->addStretch();
 }
 
-void GeneralDataPage::SetHospitals(const QStringList &hospitals)
+void GeneralDataPage::SetHospitals(const QStringList &choices)
 {
     m_hospital->clear();
-    m_hospital->addItem(QString());
-    m_hospital->addItems(SortedCaseInsensitive(hospitals));
+    m_hospital->addItems(choices);
 }
 
 GeneralData GeneralDataPage::Values() const

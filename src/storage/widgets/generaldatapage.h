@@ -13,7 +13,7 @@ public:
     explicit GeneralDataPage(QWidget *parent = nullptr);
 
     // An empty first row, then the hospitals sorted; a stored position indexes this list.
-    void SetHospitals(const QStringList &hospitals);
+    void SetHospitals(const QStringList &choices); // as ContractedHospitalChoices gives them
     QComboBox *HospitalBox() const { return m_hospital; }
     // The ten values as the boxes hold them, in saving order.
     GeneralData Values() const;
