@@ -2,7 +2,9 @@
 
 #include "storage/collations.h"
 #include "storage/schema.h"
+#include "storage/sqliteerrors.h"
 
+#include <QDir>
 #include <charconv>
 #include <sqlite3.h>
 
@@ -82,8 +84,15 @@ auto guarded(SQLite::Statement &statement, Action action)
         return result;
     } catch (const SQLite::Exception &e) {
         statement.reset();
-        throw StorageError(e.what());
+        throw SqliteStorageError(e);
     }
+}
+
+// A failure to open names the file: the user may have several.
+StorageError inFile(const QString &message, const QString &databaseFile)
+{
+    return StorageError(
+        QStringLiteral("%1\nФайл базы данных: %2").arg(message, QDir::toNativeSeparators(databaseFile)).toStdString());
 }
 
 } // namespace
@@ -92,7 +101,11 @@ auto guarded(SQLite::Statement &statement, Action action)
 // connection goes without SQLite's lock on every call.
 LocalClient::LocalClient(const QString &databaseFile) : LocalClient(databaseFile, AlreadyModelled{})
 {
-    CreateMissingTables(*this);
+    try {
+        CreateMissingTables(*this);
+    } catch (const StorageError &e) {
+        throw inFile(QString::fromUtf8(e.what()), databaseFile);
+    }
 }
 
 LocalClient::LocalClient(const QString &databaseFile, AlreadyModelled)
@@ -101,7 +114,7 @@ try : m_file(databaseFile), m_db(databaseFile.toUtf8().constData(), SQLite::OPEN
     // Reading a region's file through a memory map spares copying every page the counts scan.
     sqlite3_exec(m_db.getHandle(), "PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr);
 } catch (const SQLite::Exception &e) {
-    throw StorageError(e.what());
+    throw inFile(SqliteErrorText(e), databaseFile);
 }
 
 LocalClient::~LocalClient()
@@ -131,7 +144,7 @@ SQLite::Statement &LocalClient::prepared(const QString &sql, const QVariantList 
             bindValue(*slot, i + 1, params[i]);
     } catch (const SQLite::Exception &e) {
         m_statements.erase(sql);
-        throw StorageError(e.what());
+        throw SqliteStorageError(e);
     }
     return *slot;
 }
@@ -156,9 +169,9 @@ void LocalClient::execRaw(const char *sql)
 {
     char *message = nullptr;
     if (sqlite3_exec(m_db.getHandle(), sql, nullptr, nullptr, &message) != SQLITE_OK) {
-        const std::string text = message ? message : "SQLite error";
+        const QString text = QString::fromUtf8(message ? message : "");
         sqlite3_free(message);
-        throw StorageError(text);
+        throw SqliteStorageError(sqlite3_extended_errcode(m_db.getHandle()), text);
     }
 }
 
