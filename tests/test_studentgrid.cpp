@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
+#include <algorithm>
 
 namespace {
 
@@ -152,11 +153,21 @@ private slots:
         QCOMPARE(g.shownIds(), descending);
         QCOMPARE(g.grid.SelectedId(), qint64(9));
 
-        // A reload shows the query order and keeps the row number.
+        // A reload keeps the order and the student, wherever the new table puts him.
         const int row = g.grid.SelectedRow();
-        g.model.SetTable(listTable(kSortRows));
-        QCOMPARE(g.shownIds(), (QList<qint64>{10, 9, 2, 100, 33, 5}));
-        QCOMPARE(g.grid.horizontalHeader()->sortIndicatorSection(), -1);
+        QList<QStringList> reloaded = kSortRows;
+        std::rotate(reloaded.begin(), reloaded.begin() + 2, reloaded.end());
+        g.model.SetTable(listTable(reloaded));
+        QCOMPARE(g.shownIds(), descending);
+        QCOMPARE(g.grid.horizontalHeader()->sortIndicatorSection(), column);
+        QCOMPARE(g.grid.horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+        QCOMPARE(g.grid.SelectedId(), qint64(9));
+
+        // A student no longer listed leaves the selection on his row.
+        reloaded.removeIf([](const QStringList &r) { return r[0] == "9"; });
+        g.model.SetTable(listTable(reloaded));
+        descending.removeOne(9);
+        QCOMPARE(g.shownIds(), descending);
         QCOMPARE(g.grid.SelectedRow(), row);
     }
 
@@ -193,10 +204,14 @@ private slots:
         QTest::keyClick(&g.grid, Qt::Key_Right);
         check(6);
 
-        g.model.SetTable(listTable(kSortRows));
-        QTest::keyClick(&g.grid, Qt::Key_Right); // before any sort: the first column
-        check(0);
-        QCOMPARE(g.shownIds(), (QList<qint64>{2, 5, 9, 10, 33, 100}));
+        g.model.SetTable(listTable(kSortRows)); // a reload keeps the sort to step from
+        QTest::keyClick(&g.grid, Qt::Key_Right);
+        check(7);
+
+        ShownGrid fresh(kSortRows);
+        QTest::keyClick(&fresh.grid, Qt::Key_Right); // before any sort: the first column
+        QCOMPARE(fresh.model.SortColumn(), 0);
+        QCOMPARE(fresh.shownIds(), (QList<qint64>{2, 5, 9, 10, 33, 100}));
     }
 
     void selectionHelpers_data()

@@ -55,7 +55,7 @@ StudentGrid::StudentGrid(StudentListModel *model, QWidget *parent) : QTableView(
     horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     horizontalHeader()->viewport()->installEventFilter(this);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &StudentGrid::onTitleClicked);
-    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &StudentGrid::rememberRow);
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &StudentGrid::rememberSelection);
     connect(model, &QAbstractItemModel::modelReset, this, &StudentGrid::takeNewTable);
     takeNewTable();
 }
@@ -160,17 +160,20 @@ void StudentGrid::showFullText(const QMouseEvent *event, const QString &text)
     QToolTip::showText(event->globalPosition().toPoint(), text, this, {}, FullTextMs);
 }
 
-void StudentGrid::rememberRow()
+void StudentGrid::rememberSelection()
 {
+    m_idBeforeReload = SelectedId();
     m_rowBeforeReload = SelectedRow();
 }
 
-// A reload shows the query order, keeps the row number the grid had (the first row at the start)
-// and fits the columns to the new texts.
+// A reload keeps the user's order and the selected student wherever the order puts him, so that
+// Space pressed twice switches the same student twice. A student no longer listed leaves the
+// selection on the row he had (the first row at the start). The columns fit the new texts.
 void StudentGrid::takeNewTable()
 {
-    horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-    SelectRow(std::max(1, m_rowBeforeReload));
+    horizontalHeader()->setSortIndicator(m_model->SortColumn(), m_model->SortOrder());
+    const int row = m_model->FindId(m_idBeforeReload);
+    SelectRow(row >= 0 ? row + 1 : std::max(1, m_rowBeforeReload));
     m_columnWeights = MeanTextLengths(m_model->Table(), StudentListHeaders());
     m_fittedWidth = -1;
     FitColumns();

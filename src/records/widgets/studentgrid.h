@@ -37,11 +37,12 @@ private:
     void sortByNeighbour(int step);
     void sortBy(int column, Qt::SortOrder order);
     void showFullText(const QMouseEvent *event, const QString &text);
-    void rememberRow();
+    void rememberSelection();
     void takeNewTable();
 
     StudentListModel *m_model;
     QList<double> m_columnWeights;
     int m_fittedWidth = -1;
+    qint64 m_idBeforeReload = 0;
     int m_rowBeforeReload = 0;
 };

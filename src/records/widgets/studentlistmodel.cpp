@@ -26,11 +26,13 @@ void StudentListModel::SetTable(ResultTable table)
 {
     beginResetModel();
     m_table = std::move(table);
-    m_order.resize(size_t(m_table.RowCount()));
-    std::iota(m_order.begin(), m_order.end(), 1);
     m_idField = m_table.FieldIndex(QStringLiteral("ID"));
-    m_sortColumn = -1;
-    m_sortOrder = Qt::AscendingOrder;
+    if (m_sortColumn >= 0) {
+        m_order = SortedRows(m_table, m_sortColumn, m_sortOrder);
+    } else {
+        m_order.resize(size_t(m_table.RowCount()));
+        std::iota(m_order.begin(), m_order.end(), 1);
+    }
     endResetModel();
 }
 
@@ -49,13 +51,19 @@ qint64 StudentListModel::IdAt(int row) const
 
 int StudentListModel::RowOfId(qint64 id) const
 {
+    const int row = FindId(id);
+    return row >= 0 ? row : m_table.RowCount() - 1;
+}
+
+int StudentListModel::FindId(qint64 id) const
+{
     // The IDs are compared as the table keeps them, as text, so that a search that finds the last
     // of a hundred thousand students reads no number on its way there.
     const QByteArray idText = QByteArray::number(id);
     for (int tableRow = 1; tableRow <= m_table.RowCount(); ++tableRow)
         if (m_table.GetUtf8(tableRow, m_idField) == idText)
             return int(std::find(m_order.begin(), m_order.end(), tableRow) - m_order.begin());
-    return m_table.RowCount() - 1;
+    return -1;
 }
 
 int StudentListModel::rowCount(const QModelIndex &parent) const

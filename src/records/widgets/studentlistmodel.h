@@ -2,6 +2,7 @@
 // The student list table shown in the grid: row 0 of the table is the header, each grid row one
 // student; an empty list still shows one blank row. Rows carry the tints of the display options
 // as their background, and a sort shows them in another order without touching the table.
+// The user's sort outlives a reload: a new table is shown in the order chosen for the old one.
 #include "storage/resulttable.h"
 
 #include <QAbstractTableModel>
@@ -12,7 +13,7 @@ class StudentListModel : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    // Shows the table in query order.
+    // Shows the table in the order of the last sort, or in query order before any sort.
     void SetTable(ResultTable table);
     const ResultTable &Table() const { return m_table; }
     void SetTints(bool zebra, bool vtPom, bool noSchet);
@@ -20,6 +21,7 @@ public:
     // Rows here are the model's rows (from 0) in the shown order.
     qint64 IdAt(int row) const; // 0 for the blank row
     int RowOfId(qint64 id) const; // the last row when the ID is not in the table
+    int FindId(qint64 id) const; // -1 when the ID is not in the table
     int SortColumn() const { return m_sortColumn; } // -1 while the query order is shown
     Qt::SortOrder SortOrder() const { return m_sortOrder; }
 
