@@ -113,8 +113,8 @@ private slots:
             QCOMPARE(box->currentIndex(), -1);
             QCOMPARE(box->count(), 3);
             QCOMPARE(box->itemText(0), QString("Борский район")); // sorted
-            // Before a choice the labels show the last МО the list read.
-            QCOMPARE(w.find<QLabel>("lblMOFullName")->text(), QString("ГБУЗ «Каменская городская больница»"));
+            // Before a choice the labels name no МО.
+            QCOMPARE(w.find<QLabel>("lblMOFullName")->text(), QString());
             box->setCurrentIndex(2);
             emit box->activated(2);
             QCOMPARE(w.find<QLabel>("lblMOFullName")->text(), QString("ГБУЗ «Ясная ЦРБ»"));

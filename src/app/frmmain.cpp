@@ -252,17 +252,7 @@ void TfrmMain::onPageShown(int index)
 
 void TfrmMain::UpdateCaption()
 {
-    TSQLMO mo;
-    if (client().Retrieve(QStringLiteral("Name = ?"), mo, {m_moPage->MOBox()->currentText()}))
-        m_currentMO = mo;
-    else
-        m_currentMO.reset();
-    showCaption();
-}
-
-void TfrmMain::showCaption()
-{
-    const QString moName = m_currentMO ? m_currentMO->Name : QString();
+    const QString moName = m_currentMO ? m_currentMO->Name : QStringLiteral("МО не выбрано");
     setWindowTitle(QStringLiteral("Зорива, версия %1 - %2 | Всего показано записей: %3")
                        .arg(m_installation.DisplayedVersion(), moName)
                        .arg(studentCount()));

@@ -40,6 +40,7 @@ public:
 
     void ShowPage(int pageType, bool browse);
     void ShowNotification(const QString &text, int kind = 0, int displayTimeMs = 2000, bool openWorkbook = false);
+    // Names the chosen МО, or says that none is chosen, and the number of listed students.
     void UpdateCaption();
 
     NotificationStack *Notifications() const { return m_notifications.get(); }
@@ -95,6 +96,8 @@ private:
     // МО choice, options and general data
     void FillMOList();
     void RestoreSelectedMO();
+    // Makes the МО the box shows the current record, or none when the box shows none.
+    void TakeChosenMO();
     void LoadDisplayOptions();
     void applyTints();
     void CheckUpdates(bool fromMenu);
@@ -112,7 +115,6 @@ private:
     StorageClient &client() const { return m_installation.Client(); }
     void reopenConnection(int type);
     void FillStudentList();
-    void showCaption();
     void RefreshCurrentStudent();
     void SaveStudent();
     void ClearStudentForm(bool withPersonalData);
@@ -121,8 +123,6 @@ private:
     void tsListShow();
     void tsDatesShow();
     void setRowButtonsEnabled(bool enabled);
-    // The student of the form: the record and the diagnosis page follow it together.
-    void setCurrentStudent(std::unique_ptr<TSQLPatients> student);
     // Prints a report of the selected student; refuses on an empty list.
     void printForm(const PrintedForm &form);
     void wireFormMenus();
@@ -143,7 +143,7 @@ private:
     std::unique_ptr<StudentForm> m_form;
     std::unique_ptr<StudentValidator> m_validator;
     std::unique_ptr<TSQLPatients> m_currentStudent; // empty while released
-    std::optional<TSQLMO> m_currentMO;
+    std::optional<TSQLMO> m_currentMO; // the МО the user chose and saved; empty before a choice
     bool m_startedUp = false;
     bool m_inputAssistListsFilled = false;
 };

@@ -13,11 +13,11 @@ void TfrmMain::miConnectionSettingClick()
     ShowPage(piConnection, false);
 }
 
+// The box shows the server name in force, so a name typed and then cancelled is not kept.
 void TfrmMain::tsConnectionShow()
 {
-    if (m_connectionPage->ServerName().isEmpty())
-        m_connectionPage->SetServerName(GetComputerDnsName());
     const ConnectionSettings &settings = m_installation.Settings();
+    m_connectionPage->SetServerName(settings.server.isEmpty() ? GetComputerDnsName() : settings.server);
     m_connectionPage->ShowState(settings.type, settings.mode);
 }
 
@@ -56,6 +56,7 @@ void TfrmMain::SelectConnection(int mode)
 
 void TfrmMain::saveConnectionPage()
 {
+    m_installation.Settings().server = m_connectionPage->ServerName();
     SaveConfig();
     ShowPage(piList, true);
     FillStudentList();

@@ -1,11 +1,11 @@
 // The МО choice, the display options, the general data and the content check of the main window.
 #include "app/frmmain.h"
+#include "app/notifications.h"
 #include "common/text.h"
 #include "records/widgets/studentlistmodel.h"
 #include "records/widgets/studentlistpage.h"
 #include "storage/generaldata.h"
 #include "storage/options.h"
-#include "storage/widgets/connectionpage.h"
 #include "storage/widgets/generaldatapage.h"
 #include "storage/widgets/mopage.h"
 #include "ui_frmmain.h"
@@ -52,24 +52,43 @@ void TfrmMain::FillMOList()
     auto cursor = client().FillPrepare(TSQLMO::tableInfo());
     while (cursor.FillOne(mo))
         names << mo.Name;
-    // The record keeps the last row listed: it is what the МО page shows before a choice.
-    if (mo.ID != 0)
-        m_currentMO = mo;
     m_moPage->SetNames(names);
 }
 
 void TfrmMain::RestoreSelectedMO()
 {
     const int position = LoadSelectedMO(client());
-    const QSignalBlocker quiet(m_moPage->MOBox());
-    m_moPage->MOBox()->setCurrentIndex(position < m_moPage->MOBox()->count() ? position : -1);
+    QComboBox *box = m_moPage->MOBox();
+    {
+        const QSignalBlocker quiet(box);
+        box->setCurrentIndex(position < box->count() ? position : -1);
+    }
+    TakeChosenMO();
 }
 
+// Only the stored choice and a save of the МО page make an МО current. A box merely turned to
+// another МО, or an МО the list happened to read last, would tie new students, the general data
+// and the forms to an МО the user never chose.
+void TfrmMain::TakeChosenMO()
+{
+    TSQLMO mo;
+    QComboBox *box = m_moPage->MOBox();
+    if (box->currentIndex() >= 0 && client().Retrieve(QStringLiteral("Name = ?"), mo, {box->currentText()}))
+        m_currentMO = mo;
+    else
+        m_currentMO.reset();
+}
+
+// The page opens on the chosen МО, so a choice left unsaved last time is not taken for one.
 void TfrmMain::SelectMO()
 {
-    // Without a current record (released by a change of the box) the labels keep what they show.
-    if (m_currentMO)
-        m_moPage->ShowDetails(m_currentMO->FullName, m_currentMO->Address);
+    QComboBox *box = m_moPage->MOBox();
+    {
+        const QSignalBlocker quiet(box);
+        box->setCurrentIndex(m_currentMO ? box->findText(m_currentMO->Name) : -1);
+    }
+    const TSQLMO chosen = m_currentMO.value_or(TSQLMO());
+    m_moPage->ShowDetails(chosen.FullName, chosen.Address);
     ShowPage(piMO, false);
 }
 
@@ -79,7 +98,6 @@ void TfrmMain::cbbMOChange()
         TSQLMO mo;
         if (client().Retrieve(QStringLiteral("Name = ?"), mo, {m_moPage->MOBox()->currentText()}))
             m_moPage->ShowDetails(mo.FullName, mo.Address);
-        m_currentMO.reset(); // held again from the next caption update
     });
 }
 
@@ -125,17 +143,24 @@ void TfrmMain::UpdateStudentsMO()
     }
 }
 
+// Writes the settings in force: the server name typed on the connection page is taken into them
+// only when that page is saved, so saving the МО page never changes it.
 void TfrmMain::SaveConfig()
 {
     const int position = m_moPage->MOBox()->currentIndex();
     WriteOption(client(), QStringLiteral("SelectedMO"), QString::number(position));
-    m_installation.Settings().server = m_connectionPage->ServerName();
     ::SaveConfig(m_installation.Paths().ConfigFile(), m_installation.Settings(), position);
 }
 
 void TfrmMain::saveMOPage()
 {
+    // Without a choice every student would be moved to no МО at all.
+    if (m_moPage->MOBox()->currentIndex() < 0) {
+        ShowNotification(QStringLiteral("Выберите МО из списка"), NotificationKind::Error);
+        return;
+    }
     SaveConfig();
+    TakeChosenMO();
     UpdateCaption();
     UpdateStudentsMO();
     // The general data of every МО give way to the boxes' values for the chosen one, in one

@@ -57,7 +57,7 @@ void TfrmMain::FillStudentList()
 {
     // The grid keeps its row number through the reload, so an edited student stays selected.
     m_listPage->Model()->SetTable(QueryStudentList(client()));
-    showCaption(); // the count of listed students follows every reload
+    UpdateCaption(); // the count of listed students follows every reload
     // A reload can empty or fill the list after the page switch decided the row buttons.
     if (ui->pcMain->currentIndex() == piList)
         setRowButtonsEnabled(studentCount() > 0);
@@ -72,14 +72,7 @@ void TfrmMain::RefreshCurrentStudent()
         return;
     auto student = std::make_unique<TSQLPatients>();
     client().Retrieve(id, *student);
-    setCurrentStudent(std::move(student));
-}
-
-void TfrmMain::setCurrentStudent(std::unique_ptr<TSQLPatients> student)
-{
     m_currentStudent = std::move(student);
-    if (m_currentStudent)
-        m_diagnosisPage->SetStudent(m_currentStudent->ID);
 }
 
 void TfrmMain::tsListShow()
@@ -106,6 +99,12 @@ void TfrmMain::ClearStudentForm(bool withPersonalData)
 
 void TfrmMain::btnAddPatientClick()
 {
+    // A student belongs to the МО the user chose, so without one the choice comes first.
+    if (!m_currentMO) {
+        SelectMO();
+        ShowNotification(QStringLiteral("Сначала выберите МО, к которому относятся студенты"));
+        return;
+    }
     guarded([&] {
         m_editState = esAdding;
         FillInputAssistLists();
@@ -115,7 +114,8 @@ void TfrmMain::btnAddPatientClick()
         // The row exists from now on; saving fills it, cancelling removes it.
         auto student = std::make_unique<TSQLPatients>();
         client().Add(*student);
-        setCurrentStudent(std::move(student));
+        m_currentStudent = std::move(student);
+        m_diagnosisPage->SetStudent(m_currentStudent->ID);
     });
 }
 
@@ -127,6 +127,7 @@ void TfrmMain::btnEditPatientClick()
         ShowPage(piVrach1, false);
         RefreshCurrentStudent();
         const auto release = qScopeGuard([&] { m_currentStudent.reset(); }); // the save reads it again
+        m_diagnosisPage->SetStudent(m_currentStudent ? m_currentStudent->ID : 0);
         if (!m_currentStudent || m_currentStudent->ID == 0)
             return;
         m_form->Load(*m_currentStudent);
@@ -149,11 +150,12 @@ void TfrmMain::SaveStudent()
     if (!m_currentStudent)
         return;
     TSQLPatients &student = *m_currentStudent;
-    student.MO = int(currentMoId());
+    if (m_currentMO) // before any choice a student keeps the МО he has
+        student.MO = int(m_currentMO->ID);
     m_form->Save(student);
     student.Anketa = findChild<AnketaPage *>()->EncodeAnketa();
     if (m_diagnosisPage->PracticallyHealthy())
-        m_diagnosisPage->DeleteListedDiagnoses(); // a healthy student keeps no diagnosis
+        m_diagnosisPage->DeleteListedDiagnoses(student.ID); // a healthy student keeps no diagnosis
     client().Update(student);
     if (m_editState == esAdding) {
         setRowButtonsEnabled(true);
@@ -169,6 +171,7 @@ void TfrmMain::SaveStudent()
 void TfrmMain::btnCancelClick()
 {
     ShowPage(piList, true);
+    m_diagnosisPage->SetStudent(0); // what was ticked or typed there goes with the student
     if (m_editState != esAdding)
         return;
     guarded([&] {
