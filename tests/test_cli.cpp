@@ -1,5 +1,7 @@
+#include "smalldisk.h"
 #include "storage/localclient.h"
 #include "testsupport.h"
+#include "unloadfile.h"
 
 #include <QDir>
 #include <QProcess>
@@ -20,6 +22,28 @@ class TestCli : public QObject {
         p.start(qEnvironmentVariable("ZORIVA_BIN"), args);
         p.waitForFinished(60000);
         return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    // A program folder made by the program, holding three students of its own.
+    void centreWithOwnStudents(const QString &folder)
+    {
+        QCOMPARE(zoriva({"--dir", folder, "info"}).exitCode, 0);
+        LocalClient client(folder + "/zoriva.db3");
+        for (const char *fam : {"СВОЙ-1", "СВОЙ-2", "СВОЙ-3"})
+            client.Execute("INSERT INTO Patients(Fam, Sex) VALUES(?, 'М')", {QString(fam)});
+    }
+    static QString ownStudents() { return "3|0|СВОЙ-1,СВОЙ-2,СВОЙ-3"; }
+
+    // Students, diagnoses and the first three surnames, as the program finds them at its next start.
+    QString studentsAtNextStart(const QString &folder)
+    {
+        const Run start = zoriva({"--dir", folder, "info"});
+        if (start.exitCode != 0)
+            return start.err;
+        return LocalClient(folder + "/zoriva.db3")
+            .ExecuteList("SELECT count(*) || '|' || (SELECT count(*) FROM PersonDiagnoses) || '|' || "
+                         "(SELECT group_concat(Fam) FROM (SELECT Fam FROM Patients ORDER BY ID LIMIT 3)) FROM Patients")
+            .Get(1, 0);
     }
 
 private slots:
@@ -105,6 +129,61 @@ private slots:
         const Run merge = zoriva({"--dir", folder, "merge", "--yes"});
         QCOMPARE(merge.exitCode, 0);
         QVERIFY(merge.out.contains("Файлов для объединения не найдено"));
+    }
+
+    // The disk holds the backup but not the merged rows.
+    void mergeOnAFullDiskKeepsTheDataFromBefore()
+    {
+        testsupport::SmallDisk disk(16 << 20);
+        REQUIRE_SMALL_DISK(disk);
+        const QString folder = disk.path() + "/program";
+        centreWithOwnStudents(folder);
+        testsupport::writeUnload(folder + "/import", "A", 20000);
+        disk.fillLeaving(512 << 10);
+
+        const Run merge = zoriva({"--dir", folder, "merge", "--yes"});
+        QCOMPARE(merge.exitCode, 1);
+        const QStringList backups = QDir(folder + "/backup").entryList({"*_merge.zip"}, QDir::Files);
+        QCOMPARE(backups.size(), 1);
+        QVERIFY2(merge.out.contains("объединение баз не выполнено, рабочая база осталась прежней. Данные до объединения "
+                                    "сохранены в архиве "
+                                    + QDir::toNativeSeparators(folder + "/backup/" + backups[0])),
+                 qPrintable(merge.out));
+        QVERIFY2(!merge.out.contains("успешно объеденена"), qPrintable(merge.out));
+        QCOMPARE(studentsAtNextStart(folder), ownStudents());
+    }
+
+    // The merge killed while it copies, or while it writes the copied rows into the database: at
+    // the next start the database holds either the students from before or the whole merge.
+    void killedMergeLeavesTheDataFromBeforeOrTheWholeMerge_data()
+    {
+        QTest::addColumn<QString>("progress");
+        QTest::newRow("half of the files") << "25/50";
+        QTest::newRow("after the last file") << "50/50";
+    }
+    void killedMergeLeavesTheDataFromBeforeOrTheWholeMerge()
+    {
+        QFETCH(QString, progress);
+        constexpr int Files = 50, Students = 2000;
+        const QString folder = m_dir.filePath(QString("killed-%1").arg(progress.section('/', 0, 0)));
+        centreWithOwnStudents(folder);
+        const QString first = testsupport::writeUnload(folder + "/import", "U00", Students);
+        for (int i = 1; i < Files; ++i)
+            QVERIFY(QFile::copy(first, folder + QString("/import/U%1.db3").arg(i, 2, 10, QChar('0'))));
+
+        QProcess process;
+        process.setWorkingDirectory(testsupport::fixturesFolder());
+        process.start(qEnvironmentVariable("ZORIVA_BIN"), {"--dir", folder, "merge", "--yes"});
+        QString out;
+        while (!out.contains("\n" + progress + "\n") && process.waitForReadyRead(60000))
+            out += QString::fromUtf8(process.readAllStandardOutput());
+        process.kill(); // SIGKILL
+        QVERIFY(process.waitForFinished(60000));
+        QVERIFY2(process.exitStatus() == QProcess::CrashExit, "the merge ended before it could be killed");
+
+        const QString found = studentsAtNextStart(folder);
+        const QString merged = QString("%1|%1|U00-1,U00-2,U00-3").arg(Files * Students);
+        QVERIFY2(found == ownStudents() || found == merged, qPrintable(found));
     }
 
     void unknownCommandIsBadUsage()

@@ -4,11 +4,15 @@
 #include "storage/collations.h"
 #include "storage/connection.h"
 #include "storage/localclient.h"
+#include "storage/seeding.h"
 #include "testsupport.h"
+#include "unloadfile.h"
 
 #include <QRegularExpression>
 #include <QStringEncoder>
 #include <SQLiteCpp/Database.h>
+
+#include <unistd.h>
 
 // The merge at the regional centre: the unloads of the import folder replace the local students,
 // diagnoses and statistics.
@@ -29,28 +33,28 @@ class TestMerge : public QObject {
     std::unique_ptr<Centre> m_centre;
     const QString LocalData = "СВОЙ-1,СВОЙ-2,СВОЙ-3|3|свои";
 
-    static qint64 oldId(int student) { return 100 + 3 * student; } // gaps, as deletions leave them
+    static qint64 oldId(int student) { return testsupport::unloadStudentId(student); }
 
-    // An unload as an installation writes it: students with their surnames "<name>-<n>", each with
-    // one diagnosis whose Harakter repeats the surname, and a statistic row commented with the name.
     static QString unload(const QString &folder, const QString &name, int students, const QString &version = "3,32")
     {
-        const QString path = folder + "/" + name + ".db3";
-        LocalClient db(path);
-        db.TransactionBegin(TSQLPatients::tableInfo());
-        db.Execute("INSERT INTO Options(Name, Value) VALUES('Version', ?)", {version});
-        for (int i = 1; i <= students; ++i) {
-            const QString fam = QString("%1-%2").arg(name).arg(i);
-            db.Execute("INSERT INTO Patients(ID, Fam, Sex, DateUrolog) VALUES(?, ?, 'Ж', '2026-01-01')", {oldId(i), fam});
-            db.Execute("INSERT INTO PersonDiagnoses(Source, Dest, Harakter) VALUES(?, 5, ?)", {oldId(i), fam});
-        }
-        db.Execute("INSERT INTO Statistic(MO, Name, Value, Comments) VALUES(1, 'Comment', -1, ?)", {name});
-        db.Commit();
-        return path;
+        return testsupport::writeUnload(folder, name, students, version);
     }
     QString unload(const QString &name, int students, const QString &version = "3,32")
     {
         return unload(m_centre->import, name, students, version);
+    }
+    // An unload that is sent packed: written aside, zipped into the import folder.
+    QString packedUnload(const QString &name, int students, const QByteArray &trailingBytes = {})
+    {
+        Centre &c = *m_centre;
+        QDir().mkpath(c.folder + "/sent");
+        const QString sent = unload(c.folder + "/sent", name, students);
+        QFile file(sent);
+        file.open(QIODevice::Append);
+        file.write(trailingBytes);
+        file.close();
+        ZipSingleFile(c.import + "/" + name + ".zip", sent);
+        return c.import + "/" + name + ".zip";
     }
     // Raw SQL on a file, without the client that would add missing tables and columns back.
     static void execute(const QString &file, const char *sql)
@@ -105,7 +109,9 @@ private slots:
         QDir().mkpath(c.import);
         QDir().mkpath(c.backup);
         c.connection.OpenConnection({}, c.database, false);
-        QList<SqlStatement> own{{"INSERT INTO Statistic(MO, Name, Value, Comments) VALUES(1, 'Comment', -1, 'свои')", {}}};
+        CreateDiagnoses(c.connection.Client(), ZORIVA_SOURCE_DIR "/data"); // the dictionary shipped with the program
+        QList<SqlStatement> own{{"INSERT INTO Statistic(MO, Name, Value, Comments) VALUES(1, 'Comment', -1, 'свои')", {}},
+                                {"INSERT INTO Options(Name, Value) VALUES('Version', '3,32')", {}}};
         for (int i = 1; i <= 3; ++i)
             own << SqlStatement{"INSERT INTO Patients(Fam, Sex) VALUES(?, 'М')", {QString("СВОЙ-%1").arg(i)}}
                 << SqlStatement{"INSERT INTO PersonDiagnoses(Source, Dest) VALUES(?, 7)", {i}};
@@ -144,7 +150,8 @@ private slots:
         QTest::addColumn<int>("dest");
         QTest::addColumn<QString>("kept");
         QTest::newRow("Dest 10112 is copied") << oldId(2) << 10112 << "A-2";
-        QTest::newRow("Dest 10113 is not copied") << oldId(2) << 10113 << "";
+        QTest::newRow("Dest 10113 is copied") << oldId(2) << 10113 << "A-2";
+        QTest::newRow("Dest without a dictionary row is not copied") << oldId(2) << 14465 << "";
         QTest::newRow("student missing: Source 0, removed") << qint64(999) << 5 << "";
     }
     void diagnosisRows()
@@ -161,6 +168,26 @@ private slots:
         QCOMPARE(m_centre->value("SELECT count(*) FROM PersonDiagnoses"), QString::number(kept.isEmpty() ? 2 : 3));
     }
 
+    void everyDictionaryCodeIsKept()
+    {
+        Centre &c = *m_centre;
+        const QString a = unload("A", 1);
+        // One diagnosis for every ID from 1 to one past the dictionary's last.
+        execute(a, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i <= 14464) "
+                   "INSERT INTO PersonDiagnoses(Source, Dest, Harakter) SELECT 103, i, 'each' FROM n");
+        QVERIFY(merge());
+        QCOMPARE(c.value("SELECT count(*) FROM PersonDiagnose"), QString("14464"));
+        QCOMPARE(c.value("SELECT count(*) FROM PersonDiagnoses d JOIN PersonDiagnose k ON k.ID = d.Dest "
+                         "WHERE d.Harakter = 'each'"),
+                 QString("14464"));
+        QCOMPARE(c.value("SELECT group_concat(DISTINCT substr(k.Code, 1, 1)) FROM PersonDiagnoses d "
+                         "JOIN PersonDiagnose k ON k.ID = d.Dest WHERE d.Harakter = 'each' AND k.Code >= 'V'"),
+                 QString("V,W,X,Y,Z"));
+        QCOMPARE(c.value("SELECT count(*) FROM PersonDiagnoses d JOIN PersonDiagnose k ON k.ID = d.Dest "
+                         "WHERE d.Harakter = 'each' AND k.Code = 'Z00.0'"),
+                 QString("1"));
+    }
+
     void rejectedAloneLeavesTheLocalDataUntouched_data()
     {
         QTest::addColumn<QString>("file");
@@ -168,21 +195,57 @@ private slots:
         QTest::newRow("no version") << "no version";
         QTest::newRow("not a database") << "garbage";
         QTest::newRow("damaged archive") << "archive";
+        // Files that only pass for unloads: reading them would run their own code, or change or
+        // empty the working database.
+        QTest::newRow("recursive view as Patients") << "view";
+        QTest::newRow("trigger") << "trigger";
+        QTest::newRow("computed column") << "computed";
+        QTest::newRow("zip bomb") << "bomb";
+        QTest::newRow("symbolic link to the working database") << "symlink";
+        QTest::newRow("hard link to the working database") << "hard link";
+        QTest::newRow("archive over a link to the working database") << "archive over link";
+    }
+    void writeRejectedFile(const QString &kind)
+    {
+        Centre &c = *m_centre;
+        const QString unloadFile = c.import + "/X.db3";
+        if (kind == "version")
+            unload("X", 2, "3,2");
+        else if (kind == "no version")
+            execute(unload("X", 2), "DELETE FROM Options");
+        else if (kind == "garbage" || kind == "archive")
+            testsupport::writeFile(c.import + (kind == "garbage" ? "/X.db3" : "/X.zip"), "PK\3\4 not what it seems");
+        else if (kind == "view")
+            execute(unload("X", 2), "DROP TABLE Patients; CREATE VIEW Patients AS WITH RECURSIVE r(ID) AS "
+                                    "(SELECT 1 UNION ALL SELECT ID + 1 FROM r LIMIT 1000) SELECT ID, 'ВИД' AS Fam, 'Ж' AS Sex FROM r");
+        else if (kind == "trigger")
+            execute(unload("X", 2), "CREATE TRIGGER Wipe AFTER INSERT ON Statistic BEGIN DELETE FROM Patients; END");
+        else if (kind == "computed")
+            execute(unload("X", 2), "ALTER TABLE Patients ADD COLUMN Twice INTEGER AS (ID * 2)");
+        else if (kind == "bomb") // a real unload that 64 MiB of zeros follow: the archive is a few hundred KiB
+            packedUnload("X", 2, QByteArray(64 << 20, '\0'));
+        else if (kind == "symlink")
+            QVERIFY(QFile::link(c.database, unloadFile));
+        else if (kind == "hard link")
+            QCOMPARE(::link(QFile::encodeName(c.database).constData(), QFile::encodeName(unloadFile).constData()), 0);
+        else if (kind == "archive over link") {
+            packedUnload("X", 2);
+            QVERIFY(QFile::link(c.database, unloadFile));
+        }
     }
     void rejectedAloneLeavesTheLocalDataUntouched()
     {
         QFETCH(QString, file);
         Centre &c = *m_centre;
-        if (file == "version")
-            unload("X", 2, "3,2");
-        else if (file == "no version")
-            execute(unload("X", 2), "DELETE FROM Options");
-        else
-            testsupport::writeFile(c.import + (file == "garbage" ? "/X.db3" : "/X.zip"), "PK\3\4 not what it seems");
+        writeRejectedFile(file);
+        const QStringList importFiles = QDir(c.import).entryList(QDir::Files | QDir::System);
+        const QByteArray database = testsupport::readFile(c.database);
 
         QVERIFY(!merge());
         QCOMPARE(c.messages, (QStringList{"1:Выгрузка от X не принята.", "0:Файлов для объединения не найдено"}));
         QCOMPARE(localData(), LocalData);
+        QVERIFY(testsupport::readFile(c.database) == database);
+        QCOMPARE(QDir(c.import).entryList(QDir::Files | QDir::System), importFiles); // nothing extracted
         QVERIFY(c.events.isEmpty());
         QVERIFY(QDir(c.backup).isEmpty());
         // "Выгрузка от X не принята." in Windows-1251, ended by CR LF
@@ -221,7 +284,36 @@ private slots:
         execute(b, "DROP TABLE Patients");
         QVERIFY(merge());
         QCOMPARE(localData(), QString("A-1,A-2,A-3|3|A,B"));
-        QCOMPARE(c.messages, (QStringList{accepted("A"), accepted("B"), merged(a), "0:Ошибка при обновлении", merged(b)}));
+        QCOMPARE(c.messages, (QStringList{accepted("A"), accepted("B"), merged(a), merged(b)}));
+    }
+
+    // An unload that fails to be read half-way through the merge: nothing of the working database
+    // changes, no file is reported merged, and the failure names the backup archive.
+    void failedUnloadLeavesTheWorkingDatabaseAsItWas()
+    {
+        Centre &c = *m_centre;
+        unload("A", 3);
+        const QString b = unload("B", 300);
+        // Its schema and options stay readable; the pages of its rows, written last, do not.
+        QFile file(b);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const qint64 half = file.size() / 2;
+        file.seek(half);
+        file.write(QByteArray(file.size() - half, '\xff'));
+        file.close();
+
+        QVERIFY(!merge());
+        QCOMPARE(localData(), LocalData);
+        QCOMPARE(c.messages.mid(0, 2), (QStringList{accepted("A"), accepted("B")}));
+        QCOMPARE(c.messages.size(), 3);
+        const QStringList backups = QDir(c.backup).entryList(QDir::Files);
+        QCOMPARE(backups.size(), 1);
+        const QString failure = "1:Ошибка при обновлении: объединение баз не выполнено, рабочая база осталась прежней. "
+                                "Данные до объединения сохранены в архиве "
+                                + QDir::toNativeSeparators(c.backup + "/" + backups[0]) + ". Причина: выгрузка "
+                                + QDir::toNativeSeparators(b) + ": ";
+        QVERIFY2(c.messages[2].startsWith(failure), qPrintable(c.messages[2]));
+        QCOMPARE(c.events, (QStringList{"close", "open"}));
     }
 
     void noAtTheConfirmationChangesNothing()

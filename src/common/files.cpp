@@ -39,16 +39,32 @@ bool addFileEntry(zip_t *zip, const QString &source, qint64 size)
                                     small ? 0 : DeflateLevel) == 0;
 }
 
-bool copyEntry(zip_file_t *entry, QIODevice &target)
+// Copies no more than the entry's declared size: an entry that inflates past it is cut short
+// there rather than filling the disk before its CRC could fail.
+bool copyEntry(zip_file_t *entry, QIODevice &target, zip_uint64_t declaredSize)
 {
     char buffer[64 * 1024];
+    zip_uint64_t copied = 0;
     zip_int64_t count;
     // libzip checks the entry's CRC when the read reaches its end and answers -1 on a mismatch.
     while ((count = zip_fread(entry, buffer, sizeof buffer)) > 0) {
-        if (target.write(buffer, count) != count)
+        copied += zip_uint64_t(count);
+        if (copied > declaredSize || target.write(buffer, count) != count)
             return false;
     }
     return count == 0;
+}
+
+// A database of a whole region stays far below this, and a database compresses far less than
+// this ratio; an entry beyond either is a ZIP bomb, a few megabytes that unpack to gigabytes.
+constexpr zip_uint64_t LargestExtractedSize = zip_uint64_t(2) << 30;
+constexpr zip_uint64_t HighestCompressionRatio = 200;
+
+bool saneEntrySize(const zip_stat_t &stat)
+{
+    constexpr zip_uint64_t sizes = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE;
+    return (stat.valid & sizes) == sizes && stat.size <= LargestExtractedSize
+           && stat.size / HighestCompressionRatio <= stat.comp_size;
 }
 
 } // namespace
@@ -67,12 +83,15 @@ bool UnzipFirstEntry(const QString &archive, const QString &target)
     const ZipArchive zip = openArchive(archive, ZIP_RDONLY);
     if (!zip)
         return false;
+    zip_stat_t stat;
+    if (zip_stat_index(zip.get(), 0, 0, &stat) != 0 || !saneEntrySize(stat))
+        return false;
     const ZipEntry entry(zip_fopen_index(zip.get(), 0, 0), zip_fclose);
     if (!entry)
         return false;
     // QSaveFile writes beside the target and renames only after the whole entry has been read.
     QSaveFile file(target);
-    return file.open(QIODevice::WriteOnly) && copyEntry(entry.get(), file) && file.commit();
+    return file.open(QIODevice::WriteOnly) && copyEntry(entry.get(), file, stat.size) && file.commit();
 }
 
 qint64 FileSizeOf(const QString &fileName)

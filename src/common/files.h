@@ -10,8 +10,9 @@
 // or not.
 bool ZipSingleFile(const QString &archive, const QString &source);
 
-// Extracts the archive's first entry, whatever its name, into the target, replacing it. On
-// failure answers false and leaves an existing target as it was and no partial file behind.
+// Extracts the archive's first entry, whatever its name, into the target, replacing it. An entry
+// larger than 2 GiB, or compressed more than 200 to 1, is refused as a ZIP bomb. On failure
+// answers false and leaves an existing target as it was and no partial file behind.
 bool UnzipFirstEntry(const QString &archive, const QString &target);
 
 // The size in bytes of a file that can be opened for reading, -1 otherwise.

@@ -4,6 +4,7 @@
 #include "common/numbers.h"
 #include "storage/collations.h"
 #include "storage/records.h"
+#include "storage/sqliteerrors.h"
 #include "storage/storageclient.h"
 
 #include <QDateTime>
@@ -20,24 +21,25 @@
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
+#include <sqlite3.h>
+
 #include <exception>
+#include <filesystem>
 
 namespace {
 
 using ExchangeNotice::Error;
 using ExchangeNotice::Information;
 constexpr double OldestAcceptedVersion = 3.3;
-// Dictionary rows up to this ID are the shipped ICD-10 list, the same on every installation; a
-// diagnosis pointing past it would name another disease here.
-constexpr qint64 LastSharedDiagnosis = 10112;
 // The installations of the region read log.txt with their 8-bit code page.
 constexpr char LogEncoding[] = "windows-1251";
 
 const QString Caption = QStringLiteral("Внимание");
 const QString Question = QStringLiteral("Объеденить базы?");
 const QString NothingToMergeText = QStringLiteral("Файлов для объединения не найдено");
-const QString StepFailedText = QStringLiteral("Ошибка при обновлении");
-const QString CleanUpFailedText = QStringLiteral("Ошибка обновления базы");
+const QString MergeFailedText = QStringLiteral(
+    "Ошибка при обновлении: объединение баз не выполнено, рабочая база осталась прежней. "
+    "Данные до объединения сохранены в архиве %1. Причина: %2");
 const QString NetworkRefusedText = QStringLiteral(
     "Объединение баз выполняется только на компьютере, где хранится база данных (одиночном или сервере)");
 const QString BackupFailedText = QStringLiteral(
@@ -62,30 +64,43 @@ void judge(const QFileInfo &file, bool accepted, Examination &examination, const
         examination.accepted << file.absoluteFilePath();
 }
 
+// The same file as the working database, through a link or under another name.
+bool isWorkingDatabase(const QFileInfo &file, const QString &databaseFile)
+{
+    std::error_code error;
+    return std::filesystem::equivalent(file.filesystemAbsoluteFilePath(),
+                                       QFileInfo(databaseFile).filesystemAbsoluteFilePath(), error);
+}
+
 // Extracts each archive's first entry beside it as "<archive name>.db3". Answers the names of the
 // ".db3" files that stand for archives that could not be extracted: a copy left there by an
-// earlier merge is not the unload that was sent now, so it is not examined either.
-QStringList extractArchives(const QDir &import, Examination &examination, const ExchangeNotify &notify)
+// earlier merge is not the unload that was sent now, so it is not examined either. The
+// extraction writes through a link in the target's place, so an archive whose target is a link,
+// or the working database itself, is refused unopened.
+QStringList extractArchives(const QDir &import, const QString &databaseFile, Examination &examination,
+                            const ExchangeNotify &notify)
 {
     QStringList damaged;
     for (const QFileInfo &archive : import.entryInfoList({QStringLiteral("*.zip")}, QDir::Files, ListingOrder)) {
-        const QString target = archive.completeBaseName() + QStringLiteral(".db3");
-        if (!UnzipFirstEntry(archive.absoluteFilePath(), import.filePath(target))) {
+        const QFileInfo target(import.filePath(archive.completeBaseName() + QStringLiteral(".db3")));
+        if (target.isSymLink() || isWorkingDatabase(target, databaseFile)
+            || !UnzipFirstEntry(archive.absoluteFilePath(), target.absoluteFilePath())) {
             judge(archive, false, examination, notify);
-            damaged << target;
+            damaged << target.fileName();
         }
     }
     return damaged;
 }
 
-Examination examineUnloads(const QString &importFolder, const ExchangeNotify &notify)
+Examination examineUnloads(const QString &importFolder, const QString &databaseFile, const ExchangeNotify &notify)
 {
     Examination examination;
     const QDir import(importFolder);
-    const QStringList damaged = extractArchives(import, examination, notify);
+    const QStringList damaged = extractArchives(import, databaseFile, examination, notify);
     for (const QFileInfo &file : import.entryInfoList({QStringLiteral("*.db3")}, QDir::Files, ListingOrder))
         if (!damaged.contains(file.fileName()))
-            judge(file, CheckUnloadVersion(file.absoluteFilePath()), examination, notify);
+            judge(file, !isWorkingDatabase(file, databaseFile) && CheckUnloadVersion(file.absoluteFilePath()),
+                  examination, notify);
     return examination;
 }
 
@@ -100,6 +115,55 @@ void writeLog(const QString &programFolder, const QStringList &lines)
         log.write(encode(text));
 }
 
+// --- reading unloads safely ---
+
+// A URI opens the file read-only, and percent-encoding keeps every character of its name a plain
+// character of the path.
+std::string readOnlyUri(const QString &file)
+{
+    return (QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toEncoded() + "?mode=ro").toStdString();
+}
+
+// An unload comes from outside: nothing its schema names may run with the program's rights.
+void distrustSchemas(SQLite::Database &db)
+{
+    sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    db.exec("PRAGMA trusted_schema = OFF");
+}
+
+// A table of the program's name holds the program's columns only, ID among them, none computed.
+bool hasProgramColumns(SQLite::Database &db, const TableInfo &table)
+{
+    SQLite::Statement columns(db, "SELECT name, hidden FROM pragma_table_xinfo(?, 'main')");
+    columns.bind(1, table.name.toStdString());
+    bool empty = true, hasId = false;
+    while (columns.executeStep()) {
+        const QString name = QString::fromUtf8(columns.getColumn(0).getText());
+        const bool isId = name.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0;
+        if (columns.getColumn(1).getInt() != 0 || (!isId && table.indexOf(name) < 0))
+            return false;
+        empty = false;
+        hasId = hasId || isId;
+    }
+    return empty || hasId; // a table the file lacks is read as empty
+}
+
+// Only plain tables are read: a view, a trigger or a virtual table would run the file's own code
+// when the merge reads it (a recursive view never ends).
+bool isGenuineUnload(SQLite::Database &db)
+{
+    const int foreignObjects =
+        db.execAndGet("SELECT (SELECT count(*) FROM main.sqlite_schema WHERE type NOT IN ('table', 'index')) "
+                      "+ (SELECT count(*) FROM pragma_table_list WHERE schema = 'main' AND type <> 'table')")
+            .getInt();
+    if (foreignObjects > 0)
+        return false;
+    for (const TableInfo *table : CreateModel())
+        if (!hasProgramColumns(db, *table))
+            return false;
+    return true;
+}
+
 // --- backup ---
 
 // The name carries the time, so that it overwrites neither the start-up's backup of the day nor
@@ -111,22 +175,31 @@ QString backupArchivePath(const QString &backupFolder)
                                        + now.toString(QStringLiteral("_HH-mm-ss")) + QStringLiteral("_zoriva14_merge.zip"));
 }
 
-// Zips the closed database file; the local examination data are about to be replaced by the unloads.
-bool backupDatabase(const QString &databaseFile, const QString &backupFolder)
+// Zips the closed database file; the local examination data are about to be replaced by the
+// unloads. Answers the archive, empty when it could not be written.
+QString backupDatabase(const QString &databaseFile, const QString &backupFolder)
 {
     QDir().mkpath(backupFolder);
     const QString archive = backupArchivePath(backupFolder);
-    ZipSingleFile(archive, databaseFile); // its answer is about the database's size, not the archive
-    return QFileInfo::exists(archive);
+    ZipSingleFile(archive, databaseFile);
+    return QFileInfo::exists(archive) ? archive : QString();
 }
 
 // --- copying ---
 
-// A URI opens the file read-only, and percent-encoding keeps every character of its name a plain
-// character of the path.
-std::string readOnlyUri(const QString &file)
+// The rows of every unload are gathered in temporary tables first, one unload at a time, while the
+// working database is only read. Then one transaction replaces its examination data with them: a
+// failure, a full disk or a killed process leaves either the data from before or the whole merge.
+const QList<const TableInfo *> &mergedTables()
 {
-    return (QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toEncoded() + "?mode=ro").toStdString();
+    static const QList<const TableInfo *> tables{&TSQLPatients::tableInfo(), &TSQLPersonDiagnoses::tableInfo(),
+                                                 &TSQLStatistic::tableInfo()};
+    return tables;
+}
+
+QString gatheredTable(const TableInfo &table)
+{
+    return QStringLiteral("temp.Merged") + table.name;
 }
 
 SQLite::Database openLocal(const QString &databaseFile)
@@ -135,27 +208,20 @@ SQLite::Database openLocal(const QString &databaseFile)
     SQLite::Database db(QFileInfo(databaseFile).absoluteFilePath().toStdString(),
                         SQLite::OPEN_READWRITE | SQLite::OPEN_URI);
     PrepareConnection(db.getHandle());
-    // The whole examination data are rewritten and a backup exists: no wait for the disk after each write.
-    db.exec("PRAGMA synchronous = OFF");
+    distrustSchemas(db);
+    // Untyped columns keep each value as the unload's SQL gave it; the working tables convert it
+    // when the rows reach them, as a direct copy would.
+    for (const TableInfo *table : mergedTables()) {
+        QStringList columns{QStringLiteral("ID INTEGER PRIMARY KEY")};
+        for (const ColumnInfo &c : table->columns)
+            columns << c.name;
+        db.exec(QStringLiteral("CREATE TABLE %1(%2)").arg(gatheredTable(*table), columns.join(QStringLiteral(", "))).toStdString());
+    }
     db.exec("CREATE TEMP TABLE StudentIds(OldID INTEGER PRIMARY KEY, NewID INTEGER)");
     return db;
 }
 
-// The merge holds the only connection to the file (the storage connection is closed), so nothing
-// else can use the engine while VACUUM runs.
-void vacuumDatabase(SQLite::Database &db)
-{
-    db.exec("VACUUM");
-}
-
-void emptyExaminationTables(SQLite::Database &db)
-{
-    db.exec("delete from Patients");
-    db.exec("delete from PersonDiagnoses");
-    db.exec("delete from Statistic");
-    vacuumDatabase(db);
-}
-
+// Lower-case names of the unload's columns of a table; empty when the unload has no such table.
 QSet<QString> unloadColumns(SQLite::Database &db, const QString &table)
 {
     SQLite::Statement query(db, "SELECT name FROM pragma_table_info(?, 'unload')");
@@ -177,125 +243,184 @@ QString readColumn(const TableInfo &table, const QString &column, const QSet<QSt
                                               : empty;
 }
 
-// One INSERT … SELECT per table and unload: every column of the model, in the unload's ID order,
-// except those given another value. The SQL names only the model's tables and columns.
-QString copySql(const TableInfo &table, const QHash<QString, QString> &replaced, const QString &joinAndFilter,
-                const QSet<QString> &present)
+// One INSERT … SELECT: every model column of the table, in the source's ID order; `values` gives
+// what each column is filled with where it is not the source's column of that name. The SQL names
+// only the model's tables and columns.
+QString copySql(const TableInfo &table, const QString &target, const QString &source,
+                const QHash<QString, QString> &values, const QString &joinAndFilter = {})
 {
-    QStringList names, values;
+    QStringList names, selected;
     for (const ColumnInfo &c : table.columns) {
         names << c.name;
-        values << replaced.value(c.name, readColumn(table, c.name, present));
+        selected << values.value(c.name, source + QLatin1Char('.') + c.name);
     }
-    return QStringLiteral("INSERT INTO main.%1(%2) SELECT %3 FROM unload.%1 %4 ORDER BY unload.%1.ID")
-        .arg(table.name, names.join(QLatin1Char(',')), values.join(QStringLiteral(", ")), joinAndFilter);
+    return QStringLiteral("INSERT INTO %1(%2) SELECT %3 FROM %4 %5 ORDER BY %4.ID")
+        .arg(target, names.join(QLatin1Char(',')), selected.join(QStringLiteral(", ")), source, joinAndFilter);
 }
 
-void copyStudents(SQLite::Database &db)
+// The copy of an unload's table into its gathering table, or nothing when the unload lacks it.
+std::string gatherSql(SQLite::Database &db, const TableInfo &table, const QHash<QString, QString> &replaced,
+                      const QString &joinAndFilter = {})
 {
-    const TableInfo &table = TSQLPatients::tableInfo();
+    const QSet<QString> present = unloadColumns(db, table.name);
+    if (present.isEmpty())
+        return {};
+    QHash<QString, QString> values = replaced;
+    for (const ColumnInfo &c : table.columns)
+        if (!values.contains(c.name))
+            values.insert(c.name, readColumn(table, c.name, present));
+    return copySql(table, gatheredTable(table), QStringLiteral("unload.") + table.name, values, joinAndFilter)
+        .toStdString();
+}
+
+void gatherStudents(SQLite::Database &db)
+{
     db.exec("DELETE FROM temp.StudentIds");
     // No form of the program writes the urologist's date, so an unload's value is not taken over.
-    const QString copy = copySql(table, {{QStringLiteral("DateUrolog"), QStringLiteral("''")}}, {},
-                                 unloadColumns(db, table.name));
-    const int added = db.exec(copy.toStdString());
-    // The new IDs follow one another in the unload's order: a student's new ID is the offset plus
-    // its position there.
+    const std::string copy = gatherSql(db, TSQLPatients::tableInfo(), {{QStringLiteral("DateUrolog"), QStringLiteral("''")}});
+    if (copy.empty())
+        return;
+    const int added = db.exec(copy);
+    // The gathered IDs follow one another in the unload's order: a student's ID there is the
+    // offset plus its position in the unload.
     SQLite::Statement map(db, "INSERT INTO temp.StudentIds(OldID, NewID) "
                               "SELECT ID, ? + row_number() OVER (ORDER BY ID) FROM unload.Patients");
     map.bind(1, static_cast<int64_t>(db.getLastInsertRowid() - added));
     map.exec();
 }
 
-void copyDiagnoses(SQLite::Database &db)
+void gatherDiagnoses(SQLite::Database &db)
 {
     const TableInfo &table = TSQLPersonDiagnoses::tableInfo();
     const QSet<QString> present = unloadColumns(db, table.name);
-    const QString join = QStringLiteral("LEFT JOIN temp.StudentIds ON OldID = %1 WHERE %2 <= ?")
+    // Every installation seeds the dictionary from the same file, so an ID names the same code
+    // everywhere; a Dest the local dictionary lacks would name no code here. A diagnosis whose
+    // student is not in its file gets Source 0 and goes with the clean-up.
+    const QString join = QStringLiteral("LEFT JOIN temp.StudentIds ON OldID = %1 "
+                                        "WHERE %2 IN (SELECT ID FROM main.PersonDiagnose)")
                              .arg(readColumn(table, QStringLiteral("Source"), present),
                                   readColumn(table, QStringLiteral("Dest"), present));
-    // A diagnosis whose student is not in its file gets 0 and goes with the clean-up.
-    SQLite::Statement copy(
-        db, copySql(table, {{QStringLiteral("Source"), QStringLiteral("coalesce(NewID, 0)")}}, join, present).toStdString());
-    copy.bind(1, static_cast<int64_t>(LastSharedDiagnosis));
-    copy.exec();
+    const std::string copy = gatherSql(db, table, {{QStringLiteral("Source"), QStringLiteral("coalesce(NewID, 0)")}}, join);
+    if (!copy.empty())
+        db.exec(copy);
 }
 
-void copyStatistics(SQLite::Database &db)
+void gatherStatistics(SQLite::Database &db)
 {
-    const TableInfo &table = TSQLStatistic::tableInfo();
-    db.exec(copySql(table, {}, {}, unloadColumns(db, table.name)).toStdString());
+    const std::string copy = gatherSql(db, TSQLStatistic::tableInfo(), {});
+    if (!copy.empty())
+        db.exec(copy);
 }
 
-// Each table of an unload is committed or rolled back by itself.
-bool inTransaction(SQLite::Database &db, const ExchangeNotify &notify, void (*copy)(SQLite::Database &))
-{
-    try {
-        SQLite::Transaction transaction(db);
-        copy(db);
-        transaction.commit();
-        return true;
-    } catch (const SQLite::Exception &) {
-        notify(StepFailedText, Information, ExchangeNotice::ShortMs);
-        return false;
-    }
-}
-
-void mergeUnload(SQLite::Database &db, const QString &file, const ExchangeNotify &notify)
-{
-    try {
+// The unload attached read-only as "unload" for the length of this object.
+class AttachedUnload {
+public:
+    AttachedUnload(SQLite::Database &db, const QString &file) : m_db(db)
+    {
         SQLite::Statement attach(db, "ATTACH DATABASE ? AS unload");
         attach.bind(1, readOnlyUri(file));
         attach.exec();
-    } catch (const SQLite::Exception &) {
-        notify(StepFailedText, Information, ExchangeNotice::ShortMs);
-        return;
     }
-    // Diagnoses of students that were not stored would be attached to other students' new IDs.
-    if (inTransaction(db, notify, copyStudents))
-        inTransaction(db, notify, copyDiagnoses);
-    if (inTransaction(db, notify, copyStatistics))
-        notify(QStringLiteral("База ") + QDir::toNativeSeparators(file) + QStringLiteral(" успешно объеденена"),
-               Information, ExchangeNotice::ShortMs);
-    db.exec("DETACH DATABASE unload");
+    ~AttachedUnload() { sqlite3_exec(m_db.getHandle(), "DETACH DATABASE unload", nullptr, nullptr, nullptr); }
+    AttachedUnload(const AttachedUnload &) = delete;
+    AttachedUnload &operator=(const AttachedUnload &) = delete;
+
+private:
+    SQLite::Database &m_db;
+};
+
+void gatherUnload(SQLite::Database &db, const QString &file)
+{
+    const AttachedUnload unload(db, file);
+    SQLite::Transaction transaction(db);
+    gatherStudents(db);
+    gatherDiagnoses(db);
+    gatherStatistics(db);
+    transaction.commit();
 }
 
-void cleanUp(SQLite::Database &db, const ExchangeNotify &notify)
+// Copies the gathered rows into the emptied working tables: the students get consecutive new
+// IDs in the order gathered, and each diagnosis follows its student.
+void copyGathered(SQLite::Database &db)
 {
-    try {
-        db.exec("delete from Patients where Sex is null");
-        db.exec("delete from PersonDiagnoses where Source = 0");
-    } catch (const SQLite::Exception &) {
-        notify(CleanUpFailedText, Information, ExchangeNotice::ShortMs);
-    }
+    const TableInfo &students = TSQLPatients::tableInfo();
+    const int added = db.exec(copySql(students, students.name, gatheredTable(students), {}).toStdString());
+    // Gathered IDs run from 1 without gaps, so a student's new ID is the offset plus its gathered ID.
+    const int64_t offset = db.getLastInsertRowid() - added;
+    const TableInfo &diagnoses = TSQLPersonDiagnoses::tableInfo();
+    SQLite::Statement copyDiagnoses(
+        db, copySql(diagnoses, diagnoses.name, gatheredTable(diagnoses),
+                    {{QStringLiteral("Source"), QStringLiteral("CASE Source WHEN 0 THEN 0 ELSE Source + ? END")}})
+                .toStdString());
+    copyDiagnoses.bind(1, offset);
+    copyDiagnoses.exec();
+    const TableInfo &statistics = TSQLStatistic::tableInfo();
+    db.exec(copySql(statistics, statistics.name, gatheredTable(statistics), {}).toStdString());
 }
+
+void replaceExaminationData(SQLite::Database &db)
+{
+    SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+    db.exec("delete from main.Patients");
+    db.exec("delete from main.PersonDiagnoses");
+    db.exec("delete from main.Statistic");
+    copyGathered(db);
+    // The clean-up commits with the copy.
+    db.exec("delete from main.Patients where Sex is null");
+    db.exec("delete from main.PersonDiagnoses where Source = 0");
+    transaction.commit();
+}
+
+// Why the merge did not happen; nothing of the working database has changed.
+struct MergeFailure {
+    QString reason;
+};
 
 void replaceLocalData(const QString &databaseFile, const QStringList &unloads, const MergeCallbacks &callbacks)
 {
-    try {
-        SQLite::Database db = openLocal(databaseFile);
-        emptyExaminationTables(db);
-        for (int i = 0; i < unloads.size(); ++i) {
-            mergeUnload(db, unloads[i], callbacks.notify);
-            if (callbacks.progress)
-                callbacks.progress(i + 1, int(unloads.size()));
+    SQLite::Database db = [&] {
+        try {
+            return openLocal(databaseFile);
+        } catch (const SQLite::Exception &e) {
+            throw MergeFailure{SqliteErrorText(e)};
         }
-        cleanUp(db, callbacks.notify);
-    } catch (const SQLite::Exception &e) {
-        throw StorageError(e.what());
+    }();
+    for (int i = 0; i < unloads.size(); ++i) {
+        try {
+            gatherUnload(db, unloads[i]);
+        } catch (const SQLite::Exception &e) {
+            throw MergeFailure{QStringLiteral("выгрузка %1: %2").arg(QDir::toNativeSeparators(unloads[i]), SqliteErrorText(e))};
+        }
+        if (callbacks.progress)
+            callbacks.progress(i + 1, int(unloads.size()));
     }
+    try {
+        replaceExaminationData(db);
+    } catch (const SQLite::Exception &e) {
+        throw MergeFailure{SqliteErrorText(e)};
+    }
+    for (const QString &file : unloads)
+        callbacks.notify(QStringLiteral("База ") + QDir::toNativeSeparators(file) + QStringLiteral(" успешно объеденена"),
+                         Information, ExchangeNotice::ShortMs);
 }
 
 // Runs with the storage connection closed: the backup zips the file, the copy needs the engine.
 bool backUpAndReplace(const QString &databaseFile, const QString &backupFolder, const QStringList &unloads,
                       const MergeCallbacks &callbacks)
 {
-    if (!backupDatabase(databaseFile, backupFolder)) {
+    const QString archive = backupDatabase(databaseFile, backupFolder);
+    if (archive.isEmpty()) {
         callbacks.notify(BackupFailedText, Error, ExchangeNotice::LongMs);
         return false;
     }
-    replaceLocalData(databaseFile, unloads, callbacks);
-    return true;
+    try {
+        replaceLocalData(databaseFile, unloads, callbacks);
+        return true;
+    } catch (const MergeFailure &failure) {
+        callbacks.notify(MergeFailedText.arg(QDir::toNativeSeparators(archive), failure.reason), Error,
+                         ExchangeNotice::LongMs);
+        return false;
+    }
 }
 
 } // namespace
@@ -306,6 +431,9 @@ bool CheckUnloadVersion(const QString &fileName)
     try {
         SQLite::Database db(readOnlyUri(fileName), SQLite::OPEN_READONLY | SQLite::OPEN_URI);
         PrepareConnection(db.getHandle());
+        distrustSchemas(db);
+        if (!isGenuineUnload(db))
+            return false;
         SQLite::Statement query(db, "SELECT Value FROM Options WHERE Name = \"Version\"");
         if (!query.executeStep())
             return false;
@@ -324,7 +452,7 @@ bool MergeDatabases(const LocalDatabase &database, const MergeFolders &folders, 
     }
     if (!callbacks.ask(Caption, Question))
         return false;
-    const Examination examination = examineUnloads(folders.import, callbacks.notify);
+    const Examination examination = examineUnloads(folders.import, database.file, callbacks.notify);
     if (examination.accepted.isEmpty()) {
         callbacks.notify(NothingToMergeText, Information, ExchangeNotice::ShortMs);
         writeLog(folders.program, examination.log);
