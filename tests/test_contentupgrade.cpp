@@ -30,7 +30,7 @@ class TestContentUpgrade : public QObject {
         QDir::setCurrent(s->folder); // seed files come from the current folder
         s->installation.InitializePaths(s->folder);
         s->installation.LoadConfig();
-        s->installation.OpenConnection();
+        s->installation.OpenConnection(notify());
         if (!version.isNull()) {
             TSQLOptions row;
             row.Name = "Version";

@@ -79,9 +79,10 @@ void startUp(Installation &installation, const QString &folder)
 {
     installation.InitializePaths(folder);
     installation.LoadConfig();
-    installation.OpenConnection();
     QTextStream err(stderr);
-    installation.CheckUpdates(false, [&err](const QString &text, int) { err << text << '\n'; });
+    const auto printed = [&err](const QString &text, int) { err << text << '\n'; };
+    installation.OpenConnection(printed);
+    installation.CheckUpdates(false, printed);
 }
 
 int info(Installation &installation, const QCommandLineParser &)

@@ -151,7 +151,8 @@ void TfrmMain::FormCreate(const QString &programFolder)
         },
         [&] { m_installation.LoadConfig(); },
         [&] {
-            m_installation.OpenConnection();
+            m_installation.OpenConnection(
+                [this](const QString &text, int kind) { ShowNotification(text, kind, ExchangeNotice::LongMs); });
             m_connectionPage->ShowServerKey(m_installation.Storage().TakeNewServerKey());
         },
         [&] { FillMOList(); },

@@ -40,14 +40,16 @@ void Installation::LoadConfig()
     m_settings = ::LoadConfig(m_paths.ConfigFile());
 }
 
-void Installation::OpenConnection()
+void Installation::OpenConnection(const Notify &notify)
 {
     const bool firstStart = !QFileInfo::exists(m_paths.DatabaseFile());
     const QString seeds = m_seedFolder;
     m_storage.OpenConnection(m_settings, m_paths.DatabaseFile(), firstStart,
                              [seeds](StorageClient &client) { SeedDictionaries(client, seeds); });
-    if (!firstStart)
-        SeedEmptyDictionaries(Client(), m_seedFolder);
+    if (firstStart)
+        return;
+    for (const QString &warning : SeedEmptyDictionaries(Client(), m_seedFolder))
+        notify(warning, 1);
 }
 
 void Installation::CheckUpdates(bool fromMenu, const Notify &notify)

@@ -21,9 +21,10 @@ public:
     void LoadConfig();
     // Opens the database at start-up; a database file that did not exist yet is a first start and
     // is seeded from the seed files of the current folder; dictionaries left empty by an earlier
-    // first start that stopped are seeded now. (A network computer has no file: it seeds what the
-    // server lacks at every start.)
-    void OpenConnection();
+    // first start that stopped are seeded now, and one whose seed file is still missing is
+    // reported through notify (as an error kind) without stopping the start. (A network computer
+    // has no file: it seeds what the server lacks at every start.)
+    void OpenConnection(const Notify &notify);
     // Opens the connection of the current settings without seeding, as a change of connection
     // type does; a network computer then asks its server only at the first request.
     void ReopenConnection();

@@ -83,7 +83,7 @@ auto guarded(SQLite::Statement &statement, Action action)
         statement.reset();
         return result;
     } catch (const SQLite::Exception &e) {
-        statement.reset();
+        statement.tryReset(); // answers the failure once more, already being told
         throw SqliteStorageError(e);
     }
 }
@@ -189,8 +189,10 @@ QList<qint64> LocalClient::ExecuteBatch(const QList<SqlStatement> &statements)
                 ids << rowId;
         }
     } catch (...) {
-        execRaw("ROLLBACK TO batch");
-        execRaw("RELEASE batch");
+        if (transactionOpen()) {
+            execRaw("ROLLBACK TO batch");
+            execRaw("RELEASE batch");
+        }
         throw;
     }
     execRaw("RELEASE batch");
@@ -219,5 +221,13 @@ void LocalClient::RollBack()
     if (!m_inTransaction)
         return;
     m_inTransaction = false;
-    execRaw("ROLLBACK");
+    if (transactionOpen())
+        execRaw("ROLLBACK");
+}
+
+// SQLite ends a transaction by itself after some failures (a full disk, say); nothing is left to
+// roll back then, and trying would hide the failure behind one of its own.
+bool LocalClient::transactionOpen()
+{
+    return sqlite3_get_autocommit(m_db.getHandle()) == 0;
 }

@@ -28,6 +28,7 @@ private:
 
     SQLite::Statement &prepared(const QString &sql, const QVariantList &params);
     void execRaw(const char *sql);
+    bool transactionOpen();
 
     QString m_file;
     SQLite::Database m_db;

@@ -2,7 +2,7 @@
 
 #include "storage/storageclient.h"
 
-#include <QSet>
+#include <QHash>
 
 QString CreateTableSql(const TableInfo &table)
 {
@@ -23,20 +23,85 @@ QStringList CreateIndexSql(const TableInfo &table)
 
 namespace {
 
-QSet<QString> existingColumns(StorageClient &client, const QString &table)
+// Declared types of a table's columns by lower-case name (SQLite names them without case), with
+// the primary key marked; empty when the table does not exist.
+struct PresentColumn {
+    QString type;
+    bool primaryKey = false;
+};
+using PresentColumns = QHash<QString, PresentColumn>;
+
+PresentColumns existingColumns(StorageClient &client, const QString &table)
 {
-    QSet<QString> names;
-    const ResultTable info = client.ExecuteList(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table});
+    PresentColumns columns;
+    const ResultTable info =
+        client.ExecuteList(QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?)"), {table});
     for (int row = 1; row <= info.RowCount(); ++row)
-        names << info.Get(row, 0).toLower();
-    return names;
+        columns.insert(info.Get(row, 0).toLower(), {info.Get(row, 1), info.GetInt(row, 2) > 0});
+    return columns;
+}
+
+bool hasTables(StorageClient &client)
+{
+    return client
+               .ExecuteList(QStringLiteral("SELECT 1 FROM sqlite_schema WHERE type = 'table' "
+                                           "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' LIMIT 1"))
+               .RowCount()
+           > 0;
+}
+
+// The type word of a declaration: "TEXT COLLATE SYSTEMNOCASE" is declared type TEXT.
+QString declaredType(ColumnType type)
+{
+    return ColumnDeclaration(type).section(QLatin1Char(' '), 0, 0);
+}
+
+// Why a present table of the model's name is not the model's, empty when it is.
+QString foreignTableReason(const TableInfo &table, const PresentColumns &present)
+{
+    const PresentColumn id = present.value(QStringLiteral("id"));
+    if (!id.primaryKey || id.type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) != 0)
+        return QStringLiteral("в таблице %1 нет столбца ID INTEGER PRIMARY KEY").arg(table.name);
+    bool anyOwnColumn = false;
+    for (const ColumnInfo &c : table.columns) {
+        const auto found = present.constFind(c.name.toLower());
+        if (found == present.constEnd())
+            continue;
+        anyOwnColumn = true;
+        if (found->type.compare(declaredType(c.type), Qt::CaseInsensitive) != 0)
+            return QStringLiteral("столбец %1.%2 имеет тип «%3» вместо %4")
+                .arg(table.name, c.name, found->type, declaredType(c.type));
+    }
+    if (!anyOwnColumn)
+        return QStringLiteral("в таблице %1 нет ни одного столбца программы").arg(table.name);
+    return {};
+}
+
+// A database that has tables yet none of the model's, or a model table of other columns, belongs
+// to another program: adding ours to it would change a file that is not ours.
+void refuseForeignDatabase(StorageClient &client)
+{
+    if (!hasTables(client))
+        return; // a new file is ours to fill
+    bool anyModelTable = false;
+    for (const TableInfo *table : CreateModel()) {
+        const PresentColumns present = existingColumns(client, table->name);
+        if (present.isEmpty())
+            continue;
+        anyModelTable = true;
+        const QString reason = foreignTableReason(*table, present);
+        if (!reason.isEmpty())
+            throw ForeignDatabaseError(reason);
+    }
+    if (!anyModelTable)
+        throw ForeignDatabaseError(QStringLiteral("в нем нет ни одной таблицы программы"));
 }
 
 QList<SqlStatement> missingSchema(StorageClient &client)
 {
     QList<SqlStatement> statements;
     for (const TableInfo *table : CreateModel()) {
-        const QSet<QString> present = existingColumns(client, table->name);
+        const PresentColumns present = existingColumns(client, table->name);
         if (present.isEmpty()) {
             statements.append({CreateTableSql(*table), {}});
         } else {
@@ -54,7 +119,15 @@ QList<SqlStatement> missingSchema(StorageClient &client)
 
 } // namespace
 
+ForeignDatabaseError::ForeignDatabaseError(const QString &reason)
+    : StorageError(QStringLiteral("Файл базы данных принадлежит другой программе: %1. Файл оставлен без изменений")
+                       .arg(reason)
+                       .toStdString())
+{
+}
+
 void CreateMissingTables(StorageClient &client)
 {
+    refuseForeignDatabase(client);
     client.ExecuteBatch(missingSchema(client));
 }

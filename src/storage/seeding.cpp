@@ -32,6 +32,7 @@ int integerField(const QString &text)
 
 // A dictionary seed: its file, its table, the lookup of a line's row, and how a line fills a record.
 struct SeedRule {
+    const char *dictionary; // as the user knows it
     const char *file;
     const TableInfo &table;
     std::function<std::unique_ptr<TSQLRecord>()> makeRecord;
@@ -42,7 +43,7 @@ struct SeedRule {
 
 const SeedRule &moRule()
 {
-    static const SeedRule rule{"MO.csv", TSQLMO::tableInfo(), [] { return std::make_unique<TSQLMO>(); },
+    static const SeedRule rule{"МО", "MO.csv", TSQLMO::tableInfo(), [] { return std::make_unique<TSQLMO>(); },
                                [](const QStringList &f, TSQLRecord &r) {
                                    auto &mo = static_cast<TSQLMO &>(r);
                                    mo.Name = f[0];
@@ -56,7 +57,7 @@ const SeedRule &moRule()
 
 const SeedRule &planRule()
 {
-    static const SeedRule rule{"Plan.csv", TSQLPlan::tableInfo(), [] { return std::make_unique<TSQLPlan>(); },
+    static const SeedRule rule{"плана", "Plan.csv", TSQLPlan::tableInfo(), [] { return std::make_unique<TSQLPlan>(); },
                                [](const QStringList &f, TSQLRecord &r) {
                                    auto &plan = static_cast<TSQLPlan &>(r);
                                    plan.MO = f[0];
@@ -69,7 +70,7 @@ const SeedRule &planRule()
 
 const SeedRule &diagnosisRule()
 {
-    static const SeedRule rule{"MKB10.csv", TSQLPersonDiagnose::tableInfo(),
+    static const SeedRule rule{"диагнозов МКБ-10", "MKB10.csv", TSQLPersonDiagnose::tableInfo(),
                                [] { return std::make_unique<TSQLPersonDiagnose>(); },
                                [](const QStringList &f, TSQLRecord &r) {
                                    auto &diagnosis = static_cast<TSQLPersonDiagnose &>(r);
@@ -170,12 +171,21 @@ void SeedDictionaries(StorageClient &client, const QString &seedFolder)
     CreateDiagnoses(client, seedFolder);
 }
 
-void SeedEmptyDictionaries(StorageClient &client, const QString &seedFolder)
+QStringList SeedEmptyDictionaries(StorageClient &client, const QString &seedFolder)
 {
-    if (isEmpty(client, TSQLMO::tableInfo()))
-        SetMO(client, false, seedFolder);
-    if (isEmpty(client, TSQLPlan::tableInfo()))
-        SetPlan(client, false, seedFolder);
-    if (isEmpty(client, TSQLPersonDiagnose::tableInfo()))
-        CreateDiagnoses(client, seedFolder);
+    QStringList warnings;
+    for (const SeedRule *rule : {&moRule(), &planRule(), &diagnosisRule()}) {
+        if (!isEmpty(client, rule->table))
+            continue;
+        try {
+            seed(client, *rule, seedFolder, false);
+        } catch (const SeedFileError &e) {
+            // The program works without the dictionary; refusing every start would lock the
+            // user out of the students already stored.
+            warnings << QStringLiteral("%1: справочник %2 остается пустым. Программа работает без него; "
+                                       "он будет заполнен при запуске, когда файл будет на месте")
+                            .arg(QString::fromUtf8(e.what()), QString::fromUtf8(rule->dictionary));
+        }
+    }
+    return warnings;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The dictionaries of a new database, filled from the seed files MO.csv, Plan.csv and MKB10.csv.
-#include <QString>
+#include <QStringList>
 
 class StorageClient;
 
@@ -15,5 +15,6 @@ void CreateDiagnoses(StorageClient &client, const QString &seedFolder);
 // The three dictionaries in their order, as a new database is seeded.
 void SeedDictionaries(StorageClient &client, const QString &seedFolder);
 // Seeds the dictionaries that are still empty, so that an installation whose first start stopped
-// at a missing seed file gets them at a later start.
-void SeedEmptyDictionaries(StorageClient &client, const QString &seedFolder);
+// at a missing seed file gets them at a later start. A seed file still missing then stops
+// nothing: the answer holds a warning for each dictionary left empty.
+QStringList SeedEmptyDictionaries(StorageClient &client, const QString &seedFolder);
