@@ -16,8 +16,8 @@ const char *const TakenFirst = "взят впервые";
 const char *const TakenBefore = "состоял ранее";
 
 // Codes at the ends of rows, where a range one row too short or too long would show.
-const char *const BoundCodes[] = {"A00", "B99", "A19.9", "E30.0", "E30.1", "E66.9",
-                                  "G98", "G99", "G99.8", "O99.8", "R99",   "T98.3"};
+const char *const BoundCodes[] = {"A00", "B99", "A19.9", "E30.0", "E30.1", "E66.9", "G83",  "G83.9",
+                                  "G90", "G98", "G99",   "G99.8", "O99.8", "R99",   "T98.3"};
 
 qint64 dictionaryId(StorageClient &client, const QString &code)
 {
@@ -142,6 +142,9 @@ private slots:
             << "Ж" << true << TakenBefore << QStringList{"G99.0"}
             << DiseaseCells{{"mAllOther", 1},         {"mNewOther", 1},        {"mAllDSA00T98_3", 1},
                             {"mNewDSA00T98_3", 1},    {"mAllT7DSG00G99_8", 1}, {"mAllT7DSA00T98_3", 1}};
+        QTest::newRow("G83.4 inside row 6.1, whose upper bound G83 has subcodes")
+            << "Ж" << false << TakenBefore << QStringList{"G83.4"}
+            << DiseaseCells{{"mAllDSG00G98", 1}, {"mAllDSG80G83", 1}, {"mAllDSA00T98_3", 1}};
         QTest::newRow("young man, first detected, under observation")
             << "М" << true << TakenFirst << QStringList{"I10"} << youngMan;
         QTest::newRow("anaemia and diabetes regrouped")

@@ -231,9 +231,9 @@ private slots:
                                    {"Итого", "", "", "8", "3", "5"}}));
     }
 
-    // The list is grouped in the program; it must give what the two grouped statements and their
-    // matching by МО name, institution text and year give, with spellings of one institution in
-    // different letter case, NULLs, two МО of one name and students of no stored МО.
+    // The list is grouped in the program; it must give what the grouped statement gives, young men
+    // counted in their own group, with spellings of one institution in different letter case,
+    // NULLs, two МО of one name and students of no stored МО.
     void perInstitutionRowsMatchTheStatements()
     {
         LocalClient client(m_dir.filePath("institutions.db3"));
@@ -250,18 +250,13 @@ private slots:
         for (const QVariantList &s : students)
             client.Execute("insert into Patients(MO, UZ, Kurs, Sex) values (?, ?, ?, ?)", s);
 
-        const QString select = "select m.Name, p.UZ, p.Kurs, Count(*) from Patients p inner join MO m on m.ID = p.MO";
-        const QString groups = " group by p.MO, p.UZ, p.Kurs";
-        const ResultTable all = client.ExecuteList(select + groups);
-        const ResultTable men = client.ExecuteList(select + R"( where Sex = "М")" + groups);
+        const ResultTable all = client.ExecuteList(
+            R"(select m.Name, p.UZ, p.Kurs, Count(*), total(Sex = "М") from Patients p inner join MO m on m.ID = p.MO )"
+            "group by p.MO, p.UZ, p.Kurs");
         QList<TStudStat> expected;
         for (int row = 1; row <= all.RowCount(); ++row) {
-            TStudStat stat{all.Get(row, 0), all.Get(row, 1), int(all.GetInt(row, 2)), int(all.GetInt(row, 3))};
-            for (int m = 1; m <= men.RowCount(); ++m)
-                if (men.Get(m, 0) == stat.MO && men.Get(m, 1) == stat.UZ && men.GetInt(m, 2) == stat.Kurs) {
-                    stat.CountM = int(men.GetInt(m, 3));
-                    break;
-                }
+            TStudStat stat{all.Get(row, 0), all.Get(row, 1), int(all.GetInt(row, 2)), int(all.GetInt(row, 3)),
+                           int(all.Get(row, 4).toDouble())};
             stat.CountW = stat.CountA - stat.CountM;
             expected << stat;
         }
@@ -274,6 +269,20 @@ private slots:
             };
             QCOMPARE(fields(rows[i]), fields(expected[i]));
         }
+    }
+
+    // A merged database holds one institution as two installations wrote it: the young man is
+    // counted as such in the row of his institution, whatever its letter case.
+    void youngManOfInstitutionInOtherLetterCase()
+    {
+        LocalClient client(m_dir.filePath("lettercase.db3"));
+        client.Execute("insert into MO(ID, Name) values (1, 'Альфа')");
+        for (const auto &[uz, sex] : {std::pair{"Техникум", "Ж"}, {"ТЕХНИКУМ", "М"}})
+            client.Execute("insert into Patients(MO, UZ, Kurs, Sex) values (1, ?, 2, ?)", {uz, sex});
+        const QList<TStudStat> rows = StudStatRows(client);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE((QList<int>{rows[0].CountA, rows[0].CountM, rows[0].CountW}), (QList<int>{2, 1, 1}));
+        QCOMPARE(rows[0].UZ, "Техникум");
     }
 
     // The МО cell has its top border on the first row of each МО only: the four rows of "Альфа"

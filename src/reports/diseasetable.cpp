@@ -152,12 +152,40 @@ QString cellName(TSelectType type, const QString &suffix)
     return QLatin1Char('m') + QLatin1String(selectionOf(type).key) + suffix;
 }
 
+// An upper bound written without a subcode ("G83") ends a range after its subcodes ("G83.0" …
+// "G83.9"), which follow it in the dictionary: the class's codes are all of them.
+bool coversSubcodes(const QString &upper)
+{
+    return !upper.contains(QLatin1Char('.'));
+}
+
+QString subcodePrefix(const QString &code)
+{
+    return code + QLatin1Char('.');
+}
+
 // ID of the dictionary row of a code as decimal text; empty when the dictionary lacks the code.
 QString dictionaryId(const CounterContext &ctx, const QString &code)
 {
     const std::optional<ResultTable> &rows =
         ctx.cache.Query(ctx.client, QStringLiteral("select ID from PersonDiagnose where Code = ?"), {code});
     return rows && rows->RowCount() > 0 ? rows->Get(1, 0) : QString();
+}
+
+// ID of the last dictionary row a range's upper code covers; empty when the dictionary lacks it.
+QString lastCoveredId(const CounterContext &ctx, const QString &upper)
+{
+    const QString id = dictionaryId(ctx, upper);
+    if (id.isEmpty() || !coversSubcodes(upper))
+        return id;
+    const QString prefix = subcodePrefix(upper);
+    const std::optional<ResultTable> &rows = ctx.cache.Query(
+        ctx.client,
+        QStringLiteral("select max(ID) from PersonDiagnose where substr(Code, 1, ?) = ? collate SYSTEMNOCASE"),
+        {int(prefix.size()), prefix});
+    if (!rows || rows->RowCount() == 0 || rows->IsNull(1, 0))
+        return id;
+    return QString::number(std::max(id.toLongLong(), rows->GetInt(1, 0)));
 }
 
 // First and last dictionary row of a range, both included.
@@ -189,10 +217,25 @@ public:
         const std::optional<qint64> first = find(lower);
         if (!first)
             return std::nullopt;
-        return std::pair{*first, find(upper).value_or(*first)};
+        return std::pair{*first, lastCovered(upper).value_or(*first)};
     }
 
 private:
+    std::optional<qint64> lastCovered(const QString &upper) const
+    {
+        std::optional<qint64> last = find(upper);
+        if (!last || !coversSubcodes(upper))
+            return last;
+        // Codes sharing a prefix stand together in the collation's order.
+        const QByteArray prefix = subcodePrefix(upper).toUtf8();
+        for (auto it = m_ids.lower_bound(prefix);
+             it != m_ids.end() && CompareNoCase(it->first.constData(), int(std::min(it->first.size(), prefix.size())),
+                                                prefix.constData(), int(prefix.size())) == 0;
+             ++it)
+            last = std::max(*last, it->second);
+        return last;
+    }
+
     std::optional<qint64> find(const QString &code) const
     {
         const auto found = m_ids.find(code.toUtf8());
@@ -240,7 +283,7 @@ private:
 int CountDiagnosesInRange(const CounterContext &ctx, TSelectType type, const QString &lower, const QString &upper)
 {
     const QString first = dictionaryId(ctx, lower);
-    const QString last = upper.isEmpty() ? QString() : dictionaryId(ctx, upper);
+    const QString last = upper.isEmpty() ? QString() : lastCoveredId(ctx, upper);
     const QString range = last.isEmpty() ? QStringLiteral("Dest = ") + first
                                          : QStringLiteral("Dest between ") + first + QStringLiteral(" and ") + last;
     const Selection &selection = selectionOf(type);

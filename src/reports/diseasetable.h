@@ -14,7 +14,8 @@
 enum class TSelectType { stAll, stAllM, stNew, stNewM, stDisp, stDispM };
 
 // Diagnoses of the selection type whose dictionary row lies between the rows of the two codes,
-// both included; with no upper code, those of the lower code. A missing upper code narrows the
+// both included, an upper code without a subcode ("G83") taking in its subcodes ("G83.0" …) that
+// follow it; with no upper code, those of the lower code. A missing upper code narrows the
 // range to the lower code, a missing lower code counts 0. One count request per call.
 int CountDiagnosesInRange(const CounterContext &ctx, TSelectType type, const QString &lower,
                           const QString &upper = {});

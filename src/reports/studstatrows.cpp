@@ -1,9 +1,8 @@
-// The per-institution list is the answer of two grouped statements, of all students and of young
-// men, each "select m.Name, p.UZ, p.Kurs, Count(*) from Patients p inner join MO m on m.ID = p.MO
-// [where Sex = "М"] group by p.MO, p.UZ, p.Kurs", whose rows are then matched by МО name,
-// institution text (with its letter case) and year. Sorting a region's students by institution
-// name takes the database most of a second, so the students are read once and grouped here as those
-// statements group them: by МО, by institution as SYSTEMNOCASE compares it and by year, in that
+// The per-institution list is the answer of the grouped statement "select m.Name, p.UZ, p.Kurs,
+// Count(*) from Patients p inner join MO m on m.ID = p.MO group by p.MO, p.UZ, p.Kurs" with the
+// young men of each group counted in that same group. Sorting a region's students by institution
+// name takes the database most of a second, so the students are read once and grouped here as the
+// statement groups them: by МО, by institution as SYSTEMNOCASE compares it and by year, in that
 // order, each group showing the institution as written in its first student's record.
 #include "reports/studentforms.h"
 
@@ -29,8 +28,7 @@ struct Spelling {
     Nullable<qint64> kurs;
     int all = 0;
     int men = 0;
-    int firstRow = -1;    // the earliest student of the spelling
-    int firstManRow = -1; // the earliest young man
+    int firstRow = -1; // the earliest student of the spelling
 };
 
 // NULL before every value, as the database sorts.
@@ -103,49 +101,44 @@ std::vector<Spelling> spellings(StorageClient &client, const QHash<qint64, QStri
         Spelling &spelling = all[*found];
         if (spelling.all++ == 0)
             spelling.firstRow = row;
-        if (rows.GetInt(row, 3) == 1 && spelling.men++ == 0)
-            spelling.firstManRow = row;
+        if (rows.GetInt(row, 3) == 1)
+            ++spelling.men;
     }
     return all;
 }
 
-// One statement's rows: per group the name of its МО, the institution of its earliest student
-// counted, the year and the count.
+// One row of the list: per group the name of its МО, the institution of its earliest student, the
+// year, the count of all and of young men. A group's young men are counted within the group
+// itself, so the same institution written in another letter case counts them where it counts them.
 struct GroupRow {
     QString mo;
     QString uz;
     int kurs;
-    int count;
+    int all;
+    int men;
 };
 
-std::vector<GroupRow> groupRows(const std::vector<Spelling> &sorted, const QHash<qint64, QString> &names, bool men)
+std::vector<GroupRow> groupRows(const std::vector<Spelling> &sorted, const QHash<qint64, QString> &names)
 {
     std::vector<GroupRow> rows;
     for (size_t first = 0; first < sorted.size();) {
         size_t end = first + 1;
         while (end < sorted.size() && sameGroup(sorted[first], sorted[end]))
             ++end;
-        const Spelling *earliest = nullptr;
-        int count = 0;
+        const Spelling *earliest = &sorted[first];
+        int all = 0, men = 0;
         for (size_t i = first; i < end; ++i) {
             const Spelling &s = sorted[i];
-            count += men ? s.men : s.all;
-            if ((men ? s.men : s.all) > 0
-                && (!earliest || (men ? s.firstManRow < earliest->firstManRow : s.firstRow < earliest->firstRow)))
+            all += s.all;
+            men += s.men;
+            if (s.firstRow < earliest->firstRow)
                 earliest = &s;
         }
-        if (earliest)
-            rows.push_back({names.value(earliest->mo), earliest->uz ? QString::fromUtf8(*earliest->uz) : QString(),
-                            int(earliest->kurs.value_or(0)), count});
+        rows.push_back({names.value(earliest->mo), earliest->uz ? QString::fromUtf8(*earliest->uz) : QString(),
+                        int(earliest->kurs.value_or(0)), all, men});
         first = end;
     }
     return rows;
-}
-
-// The institution is told apart with its letter case, as the men's rows are matched to the rows.
-QString studStatKey(const QString &mo, const QString &uz, int kurs)
-{
-    return mo + QChar(u'\x1f') + uz + QChar(u'\x1f') + QString::number(kurs);
 }
 
 } // namespace
@@ -155,18 +148,8 @@ QList<TStudStat> StudStatRows(StorageClient &client)
     const QHash<qint64, QString> names = moNames(client);
     std::vector<Spelling> sorted = spellings(client, names);
     std::sort(sorted.begin(), sorted.end(), groupedBefore);
-    QHash<QString, int> menCounts;
-    for (const GroupRow &men : groupRows(sorted, names, true)) {
-        const QString key = studStatKey(men.mo, men.uz, men.kurs);
-        if (!menCounts.contains(key)) // two МО of one name: the first row found is the match
-            menCounts.insert(key, men.count);
-    }
     QList<TStudStat> rows;
-    for (const GroupRow &group : groupRows(sorted, names, false)) {
-        TStudStat stat{group.mo, group.uz, group.kurs, group.count};
-        stat.CountM = menCounts.value(studStatKey(stat.MO, stat.UZ, stat.Kurs));
-        stat.CountW = stat.CountA - stat.CountM;
-        rows.append(stat);
-    }
+    for (const GroupRow &group : groupRows(sorted, names))
+        rows.append(TStudStat{group.mo, group.uz, group.kurs, group.all, group.men, group.all - group.men});
     return rows;
 }
