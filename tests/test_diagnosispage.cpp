@@ -197,12 +197,14 @@ private slots:
         addCode("A00");
         addCode("A01");
         m_page->SetStudent(2);
+        healthy()->setChecked(false);
         addCode("A02");
         m_page->SetStudent(Student);
-        m_page->FillDiagnoses();
         healthy()->setChecked(true);
 
-        m_page->DeleteListedDiagnoses();
+        m_page->DeleteListedDiagnoses(2); // another student's save leaves the listed rows alone
+        QCOMPARE(storedRows(Student).size(), 2);
+        m_page->DeleteListedDiagnoses(Student);
         QCOMPARE(storedRows(Student), QStringList());
         QCOMPARE(storedRows(2).size(), 1);
     }

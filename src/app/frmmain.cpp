@@ -20,6 +20,7 @@
 #include "storage/widgets/mopage.h"
 #include "ui_frmmain.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QMenu>
@@ -62,10 +63,14 @@ TfrmMain::TfrmMain(Installation &installation, Dialogs &dialogs, const QString &
     connectStudentControls();
     connect(ui->btnSave, &QPushButton::clicked, this, &TfrmMain::btnSaveClick);
     connect(ui->btnCancel, &QPushButton::clicked, this, &TfrmMain::btnCancelClick);
-    // "Отменить" is the window's cancel button: Esc presses it while it is enabled.
+    // "Отменить" is the window's cancel button: Esc presses it while it is enabled. An open list,
+    // suggestion list or calendar does not always take the key before the window does, and Esc
+    // meant for it must not throw the student away: it closes the popup alone.
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, [this] {
-        if (ui->btnCancel->isEnabled())
+        if (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
+        else if (ui->btnCancel->isEnabled())
             ui->btnCancel->click();
     });
     setFixedSize(894, 568 + ui->mnuMain->sizeHint().height());

@@ -123,8 +123,6 @@ private:
     void tsListShow();
     void tsDatesShow();
     void setRowButtonsEnabled(bool enabled);
-    // The student of the form: the record and the diagnosis page follow it together.
-    void setCurrentStudent(std::unique_ptr<TSQLPatients> student);
     // Prints a report of the selected student; refuses on an empty list.
     void printForm(const PrintedForm &form);
     void wireFormMenus();

@@ -72,14 +72,7 @@ void TfrmMain::RefreshCurrentStudent()
         return;
     auto student = std::make_unique<TSQLPatients>();
     client().Retrieve(id, *student);
-    setCurrentStudent(std::move(student));
-}
-
-void TfrmMain::setCurrentStudent(std::unique_ptr<TSQLPatients> student)
-{
     m_currentStudent = std::move(student);
-    if (m_currentStudent)
-        m_diagnosisPage->SetStudent(m_currentStudent->ID);
 }
 
 void TfrmMain::tsListShow()
@@ -121,7 +114,8 @@ void TfrmMain::btnAddPatientClick()
         // The row exists from now on; saving fills it, cancelling removes it.
         auto student = std::make_unique<TSQLPatients>();
         client().Add(*student);
-        setCurrentStudent(std::move(student));
+        m_currentStudent = std::move(student);
+        m_diagnosisPage->SetStudent(m_currentStudent->ID);
     });
 }
 
@@ -133,6 +127,7 @@ void TfrmMain::btnEditPatientClick()
         ShowPage(piVrach1, false);
         RefreshCurrentStudent();
         const auto release = qScopeGuard([&] { m_currentStudent.reset(); }); // the save reads it again
+        m_diagnosisPage->SetStudent(m_currentStudent ? m_currentStudent->ID : 0);
         if (!m_currentStudent || m_currentStudent->ID == 0)
             return;
         m_form->Load(*m_currentStudent);
@@ -160,7 +155,7 @@ void TfrmMain::SaveStudent()
     m_form->Save(student);
     student.Anketa = findChild<AnketaPage *>()->EncodeAnketa();
     if (m_diagnosisPage->PracticallyHealthy())
-        m_diagnosisPage->DeleteListedDiagnoses(); // a healthy student keeps no diagnosis
+        m_diagnosisPage->DeleteListedDiagnoses(student.ID); // a healthy student keeps no diagnosis
     client().Update(student);
     if (m_editState == esAdding) {
         setRowButtonsEnabled(true);
@@ -176,6 +171,7 @@ void TfrmMain::SaveStudent()
 void TfrmMain::btnCancelClick()
 {
     ShowPage(piList, true);
+    m_diagnosisPage->SetStudent(0); // what was ticked or typed there goes with the student
     if (m_editState != esAdding)
         return;
     guarded([&] {

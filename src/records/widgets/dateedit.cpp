@@ -1,5 +1,7 @@
 #include "records/widgets/dateedit.h"
 
+#include "records/widgets/keyfilterinstaller.h"
+
 #include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -10,6 +12,8 @@
 #include <QValidator>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace {
 
 // The Russian short date. The validator below groups the digits after this pattern.
@@ -17,11 +21,15 @@ const QString kDateFormat = QStringLiteral("dd.MM.yyyy");
 
 // Keeps the text a prefix of dd.MM.yyyy: only digits get in, the dots are put between the groups
 // as soon as a digit follows them, so a backspace never fights a dot that comes back by itself.
-// Whatever is not a whole date when the user leaves the field is dropped.
+// A field left with something that is not a whole date gets back the last whole text it had.
 class DateValidator : public QValidator
 {
 public:
-    using QValidator::QValidator;
+    DateValidator(std::function<QString()> lastWholeText, QObject *parent)
+        : QValidator(parent)
+        , m_lastWholeText(std::move(lastWholeText))
+    {
+    }
 
     State validate(QString &input, int &pos) const override
     {
@@ -53,8 +61,11 @@ public:
     void fixup(QString &input) const override
     {
         if (!QDate::fromString(input, kDateFormat).isValid())
-            input.clear();
+            input = m_lastWholeText();
     }
+
+private:
+    std::function<QString()> m_lastWholeText;
 };
 
 // The look of a combo box's arrow, so that the field reads as one that drops something down.
@@ -75,7 +86,7 @@ QIcon dropDownArrow(const QWidget *widget)
 DateEdit::DateEdit(QWidget *parent)
     : QLineEdit(parent)
 {
-    setValidator(new DateValidator(this));
+    setValidator(new DateValidator([this] { return m_wholeText; }, this));
     setMaxLength(kDateFormat.size());
     QAction *calendar = addAction(dropDownArrow(this), TrailingPosition);
     connect(calendar, &QAction::triggered, this, &DateEdit::showCalendar);
@@ -90,6 +101,8 @@ void DateEdit::setDate(const QDate &date)
 void DateEdit::takeDateFromText()
 {
     const QDate date = QDate::fromString(text(), kDateFormat);
+    if (date.isValid() || text().isEmpty())
+        m_wholeText = text();
     if (date == m_date)
         return;
     m_date = date;
@@ -100,10 +113,24 @@ void DateEdit::keyPressEvent(QKeyEvent *event)
 {
     const bool dropDown = event->key() == Qt::Key_F4
         || (event->key() == Qt::Key_Down && (event->modifiers() & Qt::AltModifier));
-    if (dropDown)
+    if (dropDown) {
         showCalendar();
-    else
-        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    if (TypesCharacter(*event) && event->text().front().isDigit() && !hasSelectedText() && text().size() == kDateFormat.size())
+        selectDigitToOverwrite();
+    QLineEdit::keyPressEvent(event);
+}
+
+// A whole date has no room for another digit: the one typed takes the place of the digit at the
+// caret, the way date fields edit. At the end of the field there is none to take.
+void DateEdit::selectDigitToOverwrite()
+{
+    int at = cursorPosition();
+    if (at < text().size() && text().at(at) == u'.')
+        ++at;
+    if (at < text().size())
+        setSelection(at, 1);
 }
 
 void DateEdit::showCalendar()

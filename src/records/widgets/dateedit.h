@@ -3,7 +3,8 @@
 #include <QLineEdit>
 
 // A date field that may stay empty: the empty field means "no date". The user types the digits
-// (the dots come by themselves) or picks the day in a drop-down calendar.
+// (the dots come by themselves), over the digits of a date it holds, or picks the day in a
+// drop-down calendar.
 class DateEdit : public QLineEdit
 {
     Q_OBJECT
@@ -25,6 +26,8 @@ protected:
 
 private:
     void takeDateFromText();
+    void selectDigitToOverwrite();
 
     QDate m_date;
+    QString m_wholeText; // the text when it last was a whole date or empty
 };

@@ -286,12 +286,28 @@ void DiagnosisPage::guarded(const std::function<void()> &work)
 void DiagnosisPage::SetStudent(qint64 id)
 {
     m_studentId = id;
+    resetEntry();
+    m_list->SetTable(ResultTable()); // no row of the previous student is remembered as selected
+    FillDiagnoses();
+}
+
+void DiagnosisPage::resetEntry()
+{
+    m_found->popup()->hide();
+    m_search->clear();
+    m_foundEntries->setStringList({});
+    m_code->clear();
+    m_description->clear();
+    for (const AttributeControl &attribute : AttributeControls)
+        showChoice(findChild<QWidget *>(QLatin1String(attribute.name)), attribute.items->front());
+    m_disNew->setChecked(false);
 }
 
 void DiagnosisPage::FillDiagnoses()
 {
     const int remembered = selectedRow();
-    m_list->SetTable(QueryDiagnoses(m_client(), m_studentId));
+    // Without a student there is nothing to list: rows of Source 0 are the orphans of deleted students.
+    m_list->SetTable(m_studentId != 0 ? QueryDiagnoses(m_client(), m_studentId) : ResultTable());
     const int rows = m_list->rowCount();
     m_healthy->setChecked(rows == 0);
     // Selecting a row after the reset, which left none current, loads it into the controls.
@@ -305,9 +321,10 @@ bool DiagnosisPage::PracticallyHealthy() const
     return m_healthy->isChecked();
 }
 
-void DiagnosisPage::DeleteListedDiagnoses()
+void DiagnosisPage::DeleteListedDiagnoses(qint64 studentId)
 {
-    DeleteDiagnoses(m_client(), m_list->Table());
+    if (studentId == m_studentId)
+        DeleteDiagnoses(m_client(), m_list->Table());
 }
 
 void DiagnosisPage::ClearCode()

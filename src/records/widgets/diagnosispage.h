@@ -32,13 +32,16 @@ public:
     DiagnosisPage(ClientSource client, Notify notify, QWidget *parent = nullptr);
     ~DiagnosisPage() override;
 
-    // The student whose diagnoses the page shows and attaches; the window keeps it current.
+    // The student whose diagnoses the page shows and attaches, set by the window on every add, open
+    // and cancel (0: none). The page starts afresh for him: his list and the state it gives, an
+    // empty code, name search and description, the attributes at their first items.
     void SetStudent(qint64 id);
     // Re-reads the list (on showing the page and on resizing the window) and sets the check box.
     void FillDiagnoses();
     bool PracticallyHealthy() const;
-    // The save's step for a student left practically healthy: deletes the rows the list shows.
-    void DeleteListedDiagnoses();
+    // The save's step for a student left practically healthy: deletes the rows the list shows when
+    // they are this student's; the rows of any other student are never touched.
+    void DeleteListedDiagnoses(qint64 studentId);
     // Empties the code field, as clearing the examination form does.
     void ClearCode();
     // Forgets the dictionary kept for the name search; the next search reads it from the new connection.
@@ -69,6 +72,7 @@ private:
     // The six attributes as the controls hold them; a control without a choice gives an empty text.
     TSQLPersonDiagnoses attributesFromControls() const;
     void showAttributes(const TSQLPersonDiagnoses &diagnosis);
+    void resetEntry();
     int selectedRow() const; // grid row from 1; 0 when none
     void selectRow(int row);
     void fitColumns();
