@@ -15,6 +15,7 @@
 #include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -145,17 +146,22 @@ private slots:
         openPopup(*w, which);
         const int formPage = w->page();
         QTRY_VERIFY(QApplication::activePopupWidget());
-        QWidget *popup = QApplication::activePopupWidget();
+        const QPointer<QWidget> popup = QApplication::activePopupWidget(); // the calendar goes when closed
 
-        QTest::keyClick(popup, Qt::Key_Escape);
-        QTRY_VERIFY(!popup->isVisible());
+        // Through the window system, as a pressed key comes: Qt first asks who takes the key.
+        QVERIFY(popup->windowHandle());
+        QTest::keyClick(popup->windowHandle(), Qt::Key_Escape);
+        QTRY_VERIFY(!popup || !popup->isVisible());
         QVERIFY(!QApplication::activePopupWidget());
         QCOMPARE(w->page(), formPage);
         QCOMPARE(w->frm->EditState(), esAdding);
         QCOMPARE(w->count("SELECT count(*) FROM Patients"), before + 1);
 
         // With no list open, Esc is "Отменить" again.
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w->frm.get(), Qt::Key_Escape);
+        // The offscreen platform, unlike a desktop, leaves the closed popup the active window.
+        w->frm->windowHandle()->requestActivate();
+        QTRY_COMPARE(QApplication::activeWindow(), w->frm.get());
+        QTest::keyClick(w->frm->windowHandle(), Qt::Key_Escape);
         QCOMPARE(w->page(), 1);
         QCOMPARE(w->count("SELECT count(*) FROM Patients"), before);
     }
@@ -224,7 +230,7 @@ private slots:
     // Keys typed into a date field that holds a date edit it at the caret.
     void digitsTypedIntoFilledDateChangeIt_data()
     {
-        QTest::addColumn<QList<int>>("moves"); // keys pressed before the digits
+        QTest::addColumn<QList<int>>("moves"); // keys, with their modifiers, pressed before the digits
         QTest::addColumn<QString>("digits");
         QTest::addColumn<QString>("stored");
         QTest::newRow("day and month from the start") << QList<int>{Qt::Key_Home} << "1503" << "2005-03-15";
@@ -235,6 +241,8 @@ private slots:
                               << "2004" << "2004-02-01";
         QTest::newRow("a whole new date") << QList<int>{Qt::Key_Home} << "07092006" << "2006-09-07";
         QTest::newRow("no such day left keeps the old date") << QList<int>{Qt::Key_Home} << "31" << "2005-02-01";
+        QTest::newRow("no such date typed over it keeps the old one")
+            << QList<int>{(Qt::ControlModifier | Qt::Key_A).toCombined()} << "31022005" << "2005-02-01";
     }
     void digitsTypedIntoFilledDateChangeIt()
     {
@@ -248,8 +256,10 @@ private slots:
         auto *date = w->find<DateEdit>("dedtDr");
         QCOMPARE(date->text(), QString("01.02.2005"));
         date->setFocus();
-        for (int key : moves)
-            QTest::keyClick(date, Qt::Key(key));
+        for (int move : moves) {
+            const QKeyCombination key = QKeyCombination::fromCombined(move);
+            QTest::keyClick(date, key.key(), key.keyboardModifiers());
+        }
         QTest::keyClicks(date, digits);
         QTest::keyClick(date, Qt::Key_Tab); // the user leaves the field
         QCOMPARE(date->text(), QDate::fromString(stored, Qt::ISODate).toString("dd.MM.yyyy"));

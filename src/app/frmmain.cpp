@@ -1,6 +1,7 @@
 #include "app/frmmain.h"
 
 #include "app/aboutdialog.h"
+#include "app/cancelkey.h"
 #include "app/mainmenu.h"
 #include "app/notifications.h"
 #include "platform/keyboardlayout.h"
@@ -20,12 +21,10 @@
 #include "storage/widgets/mopage.h"
 #include "ui_frmmain.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QMenu>
 #include <QPushButton>
-#include <QShortcut>
 
 namespace {
 
@@ -63,16 +62,8 @@ TfrmMain::TfrmMain(Installation &installation, Dialogs &dialogs, const QString &
     connectStudentControls();
     connect(ui->btnSave, &QPushButton::clicked, this, &TfrmMain::btnSaveClick);
     connect(ui->btnCancel, &QPushButton::clicked, this, &TfrmMain::btnCancelClick);
-    // "Отменить" is the window's cancel button: Esc presses it while it is enabled. An open list,
-    // suggestion list or calendar does not always take the key before the window does, and Esc
-    // meant for it must not throw the student away: it closes the popup alone.
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, [this] {
-        if (QWidget *popup = QApplication::activePopupWidget())
-            popup->close();
-        else if (ui->btnCancel->isEnabled())
-            ui->btnCancel->click();
-    });
+    // "Отменить" is the window's cancel button: Esc presses it while it is enabled.
+    InstallCancelKey(this, ui->btnCancel);
     setFixedSize(894, 568 + ui->mnuMain->sizeHint().height());
     FormCreate(programFolder);
 }
