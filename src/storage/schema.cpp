@@ -77,6 +77,14 @@ QString foreignTableReason(const TableInfo &table, const PresentColumns &present
     return {};
 }
 
+StorageError foreignDatabase(const QString &reason)
+{
+    return StorageError(
+        QStringLiteral("Файл базы данных принадлежит другой программе: %1. Файл оставлен без изменений")
+            .arg(reason)
+            .toStdString());
+}
+
 // A database that has tables yet none of the model's, or a model table of other columns, belongs
 // to another program: adding ours to it would change a file that is not ours.
 void refuseForeignDatabase(StorageClient &client)
@@ -91,10 +99,10 @@ void refuseForeignDatabase(StorageClient &client)
         anyModelTable = true;
         const QString reason = foreignTableReason(*table, present);
         if (!reason.isEmpty())
-            throw ForeignDatabaseError(reason);
+            throw foreignDatabase(reason);
     }
     if (!anyModelTable)
-        throw ForeignDatabaseError(QStringLiteral("в нем нет ни одной таблицы программы"));
+        throw foreignDatabase(QStringLiteral("в нем нет ни одной таблицы программы"));
 }
 
 QList<SqlStatement> missingSchema(StorageClient &client)
@@ -118,13 +126,6 @@ QList<SqlStatement> missingSchema(StorageClient &client)
 }
 
 } // namespace
-
-ForeignDatabaseError::ForeignDatabaseError(const QString &reason)
-    : StorageError(QStringLiteral("Файл базы данных принадлежит другой программе: %1. Файл оставлен без изменений")
-                       .arg(reason)
-                       .toStdString())
-{
-}
 
 void CreateMissingTables(StorageClient &client)
 {
