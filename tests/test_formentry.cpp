@@ -241,6 +241,8 @@ private slots:
                               << "2004" << "2004-02-01";
         QTest::newRow("a whole new date") << QList<int>{Qt::Key_Home} << "07092006" << "2006-09-07";
         QTest::newRow("no such day left keeps the old date") << QList<int>{Qt::Key_Home} << "31" << "2005-02-01";
+        QTest::newRow("a whole date on the way does not count") << QList<int>{Qt::Key_Home} << "3002"
+                                                                << "2005-02-01";
         QTest::newRow("no such date typed over it keeps the old one")
             << QList<int>{(Qt::ControlModifier | Qt::Key_A).toCombined()} << "31022005" << "2005-02-01";
     }

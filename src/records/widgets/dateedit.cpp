@@ -21,13 +21,13 @@ const QString kDateFormat = QStringLiteral("dd.MM.yyyy");
 
 // Keeps the text a prefix of dd.MM.yyyy: only digits get in, the dots are put between the groups
 // as soon as a digit follows them, so a backspace never fights a dot that comes back by itself.
-// A field left with something that is not a whole date gets back the last whole text it had.
+// A field left with something that is not a whole date gets back the date it had before the edit.
 class DateValidator : public QValidator
 {
 public:
-    DateValidator(std::function<QString()> lastWholeText, QObject *parent)
+    DateValidator(std::function<QString()> textBeforeEdit, QObject *parent)
         : QValidator(parent)
-        , m_lastWholeText(std::move(lastWholeText))
+        , m_textBeforeEdit(std::move(textBeforeEdit))
     {
     }
 
@@ -61,11 +61,11 @@ public:
     void fixup(QString &input) const override
     {
         if (!QDate::fromString(input, kDateFormat).isValid())
-            input = m_lastWholeText();
+            input = m_textBeforeEdit();
     }
 
 private:
-    std::function<QString()> m_lastWholeText;
+    std::function<QString()> m_textBeforeEdit;
 };
 
 // The look of a combo box's arrow, so that the field reads as one that drops something down.
@@ -86,7 +86,7 @@ QIcon dropDownArrow(const QWidget *widget)
 DateEdit::DateEdit(QWidget *parent)
     : QLineEdit(parent)
 {
-    setValidator(new DateValidator([this] { return m_wholeText; }, this));
+    setValidator(new DateValidator([this] { return m_textBeforeEdit; }, this));
     setMaxLength(kDateFormat.size());
     QAction *calendar = addAction(dropDownArrow(this), TrailingPosition);
     connect(calendar, &QAction::triggered, this, &DateEdit::showCalendar);
@@ -95,14 +95,19 @@ DateEdit::DateEdit(QWidget *parent)
 
 void DateEdit::setDate(const QDate &date)
 {
-    setText(date.isValid() ? date.toString(kDateFormat) : QString());
+    m_textBeforeEdit = date.isValid() ? date.toString(kDateFormat) : QString();
+    setText(m_textBeforeEdit);
+}
+
+void DateEdit::focusInEvent(QFocusEvent *event)
+{
+    m_textBeforeEdit = text();
+    QLineEdit::focusInEvent(event);
 }
 
 void DateEdit::takeDateFromText()
 {
     const QDate date = QDate::fromString(text(), kDateFormat);
-    if (date.isValid() || text().isEmpty())
-        m_wholeText = text();
     if (date == m_date)
         return;
     m_date = date;

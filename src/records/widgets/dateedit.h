@@ -23,11 +23,12 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     void takeDateFromText();
     void selectDigitToOverwrite();
 
     QDate m_date;
-    QString m_wholeText; // the text when it last was a whole date or empty
+    QString m_textBeforeEdit; // the date set or found on entering, which an unfinished edit gets back
 };
