@@ -1,4 +1,5 @@
 #include "exchange/excellist.h"
+#include "smalldisk.h"
 #include "storage/localclient.h"
 #include "storage/values.h"
 #include "testsupport.h"
@@ -280,6 +281,31 @@ private slots:
         QVERIFY(result.path.isEmpty());
         QVERIFY(!result.openWorkbook());
         QVERIFY(!QFileInfo::exists(QDir(exportFolder).filePath("Итог.xlsx")));
+    }
+
+    // No room for the workbook: reported, and the earlier one stays with nothing left beside it.
+    void fullDiskKeepsTheEarlierWorkbook()
+    {
+        testsupport::SmallDisk disk(1024 * 1024);
+        REQUIRE_SMALL_DISK(disk);
+        QTemporaryDir dir;
+        LocalClient client(dir.filePath("zoriva.db3"));
+        fillDatabase(client);
+        QList<SqlStatement> more; // a workbook larger than the room left
+        for (int i = 0; i < 300; ++i)
+            more.append({"INSERT INTO Patients(Fam, Im) VALUES('Студент', ?)", {QString::number(i)}});
+        client.ExecuteBatch(more);
+        const QString path = disk.path() + "/Итог.xlsx";
+        testsupport::writeFile(path, "an older file");
+        disk.fillLeaving(0);
+
+        const ExportResult result = ExportStudentList(client, disk.path(), false);
+
+        QVERIFY2(result.notice.startsWith("Ошибка! Не удалось сохранить файл " + path), qPrintable(result.notice));
+        QCOMPARE(result.kind, ExportNoticeKind::Error);
+        QVERIFY(!result.openWorkbook());
+        QCOMPARE(testsupport::readFile(path), QByteArray("an older file"));
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"filler", "Итог.xlsx"}));
     }
 };
 

@@ -1,5 +1,6 @@
 // The single-file ZIP archives, read back with libzip itself.
 #include "common/files.h"
+#include "smalldisk.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -93,15 +94,16 @@ private slots:
     void fileSizeOf_data();
     void fileSizeOf();
 
-    void zipAnswersSourceSizeAndRoundTrips_data();
-    void zipAnswersSourceSizeAndRoundTrips();
+    void zipRoundTrips_data();
+    void zipRoundTrips();
     void zipStoresOnlyTinyFiles_data();
     void zipStoresOnlyTinyFiles();
     void zipNamesEntryInUtf8WithoutFolder();
     void zipKeepsModificationTime();
     void zipReplacesExistingArchive_data();
     void zipReplacesExistingArchive();
-    void zipOfUnopenableSourceWritesNoEntry();
+    void zipOfUnopenableSourceKeepsEarlierArchive();
+    void zipOnFullDiskKeepsEarlierArchive();
 
     void unzipTakesFirstEntryWhateverItsName();
     void unzipFailureLeavesTargetAlone_data();
@@ -143,28 +145,27 @@ void TestFiles::fileSizeOf()
     QCOMPARE(FileSizeOf(path(name)), expected);
 }
 
-void TestFiles::zipAnswersSourceSizeAndRoundTrips_data()
+void TestFiles::zipRoundTrips_data()
 {
     QTest::addColumn<qsizetype>("size");
-    QTest::addColumn<bool>("expected");
-    QTest::newRow("empty") << qsizetype(0) << false;
-    QTest::newRow("tiny") << qsizetype(63) << false;
-    QTest::newRow("exactly the limit") << qsizetype(250000) << false;
-    QTest::newRow("one byte over") << qsizetype(250001) << true;
+    QTest::newRow("empty") << qsizetype(0);
+    QTest::newRow("tiny") << qsizetype(63);
+    QTest::newRow("database size") << qsizetype(250001);
 }
 
-void TestFiles::zipAnswersSourceSizeAndRoundTrips()
+// The answer is the archive's, read back: a whole archive of a source of any size answers true.
+void TestFiles::zipRoundTrips()
 {
     QFETCH(qsizetype, size);
-    QFETCH(bool, expected);
     const QByteArray content = sampleBytes(size);
     writeFile(path(QStringLiteral("zoriva.db3")), content);
     writeFile(path(QStringLiteral("merged.db3")), "an older extraction");
 
-    QCOMPARE(ZipSingleFile(path(QStringLiteral("unload.zip")), path(QStringLiteral("zoriva.db3"))),
-             expected);
+    QVERIFY(ZipSingleFile(path(QStringLiteral("unload.zip")), path(QStringLiteral("zoriva.db3"))));
     QVERIFY(UnzipFirstEntry(path(QStringLiteral("unload.zip")), path(QStringLiteral("merged.db3"))));
     QCOMPARE(readFile(path(QStringLiteral("merged.db3"))), content);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList({QStringLiteral("merged.db3"), QStringLiteral("unload.zip"), QStringLiteral("zoriva.db3")}));
 }
 
 void TestFiles::zipStoresOnlyTinyFiles_data()
@@ -253,14 +254,32 @@ void TestFiles::zipReplacesExistingArchive()
     QCOMPARE(QByteArray(zip_get_name(zip.get(), 0, 0)), QByteArray("zoriva.db3"));
 }
 
-void TestFiles::zipOfUnopenableSourceWritesNoEntry()
+void TestFiles::zipOfUnopenableSourceKeepsEarlierArchive()
 {
     const QString archive = path(QStringLiteral("backup.zip"));
     writeArchive(archive, {{"old.db3", "old content"}});
+    const QByteArray earlier = readFile(archive);
 
     QVERIFY(!ZipSingleFile(archive, path(QStringLiteral("missing.db3"))));
-    // libzip keeps no file for an archive without entries, so the earlier backup is gone too.
-    QVERIFY(!QFile::exists(archive));
+    QCOMPARE(readFile(archive), earlier);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("backup.zip")});
+}
+
+// No room for the new archive: false, and the earlier one stays with nothing left beside it.
+void TestFiles::zipOnFullDiskKeepsEarlierArchive()
+{
+    testsupport::SmallDisk disk(1024 * 1024);
+    REQUIRE_SMALL_DISK(disk);
+    const QString archive = disk.path() + QStringLiteral("/backup.zip");
+    writeArchive(archive, {{"old.db3", "old content"}});
+    const QByteArray earlier = readFile(archive);
+    writeFile(path(QStringLiteral("zoriva.db3")), sampleBytes(300000));
+    disk.fillLeaving(64 * 1024);
+
+    QVERIFY(!ZipSingleFile(archive, path(QStringLiteral("zoriva.db3"))));
+    QCOMPARE(readFile(archive), earlier);
+    QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList({QStringLiteral("backup.zip"), QStringLiteral("filler")}));
 }
 
 void TestFiles::unzipTakesFirstEntryWhateverItsName()

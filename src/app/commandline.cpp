@@ -115,7 +115,7 @@ int unload(Installation &installation, const QCommandLineParser &parser)
     if (parser.isSet(PackedOption))
         UnloadPackedDatabase(installation.LocalDatabaseAccess(), UnloadFolder(), mo, notices.notify());
     else
-        UnloadDatabase(installation.Paths().DatabaseFile(), UnloadFolder(), mo, notices.notify());
+        UnloadDatabase(installation.LocalDatabaseAccess(), UnloadFolder(), mo, notices.notify());
     return notices.failed ? 1 : 0;
 }
 

@@ -32,7 +32,7 @@ void TfrmMain::N1Click()
 
 void TfrmMain::N4Click()
 {
-    guarded([&] { UnloadDatabase(m_installation.Paths().DatabaseFile(), UnloadFolder(), currentMOName(), exchangeNotify()); });
+    guarded([&] { UnloadDatabase(m_installation.LocalDatabaseAccess(), UnloadFolder(), currentMOName(), exchangeNotify()); });
 }
 
 void TfrmMain::N5Click()

@@ -1,18 +1,20 @@
 #include "common/files.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 
 #include <zip.h>
 
+#include <filesystem>
 #include <memory>
 
 namespace {
 
 constexpr qint64 SmallestDeflatedSize = 64; // below this deflate only adds its own overhead
 constexpr zip_uint32_t DeflateLevel = 9;
-constexpr qint64 LargestFailedUnloadSize = 250000; // the unload of a database this small fails
 
 using ZipArchive = std::unique_ptr<zip_t, decltype(&zip_discard)>;
 using ZipEntry = std::unique_ptr<zip_file_t, decltype(&zip_fclose)>;
@@ -37,6 +39,41 @@ bool addFileEntry(zip_t *zip, const QString &source, qint64 size)
     const bool small = size < SmallestDeflatedSize;
     return zip_set_file_compression(zip, zip_uint64_t(index), small ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
                                     small ? 0 : DeflateLevel) == 0;
+}
+
+// Whether the archive reads back as one entry of `size` bytes that match the entry's checksum.
+bool holdsWholeCopy(const QString &archive, qint64 size)
+{
+    const ZipArchive zip = openArchive(archive, ZIP_RDONLY | ZIP_CHECKCONS);
+    if (!zip || zip_get_num_entries(zip.get(), 0) != 1)
+        return false;
+    const ZipEntry entry(zip_fopen_index(zip.get(), 0, 0), zip_fclose);
+    if (!entry)
+        return false;
+    char buffer[64 * 1024];
+    qint64 total = 0;
+    zip_int64_t count;
+    while ((count = zip_fread(entry.get(), buffer, sizeof buffer)) > 0)
+        total += count;
+    return count == 0 && total == size;
+}
+
+// A new empty file beside the target under a name of its own (hidden where a leading dot hides),
+// made with the permissions a new file of the folder gets; empty when none could be made.
+QString reserveBeside(const QString &target)
+{
+    const QFileInfo info(target);
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const QString candidate = info.dir().filePath(QStringLiteral(".%1.%2.tmp")
+                                                          .arg(info.fileName())
+                                                          .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        QFile file(candidate);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return candidate;
+        if (!QFileInfo::exists(candidate))
+            return {}; // not a clash of names: the folder cannot take a file
+    }
+    return {};
 }
 
 // Copies no more than the entry's declared size: an entry that inflates past it is cut short
@@ -69,13 +106,41 @@ bool saneEntrySize(const zip_stat_t &stat)
 
 } // namespace
 
+FileReplacement::FileReplacement(const QString &target) : m_target(target), m_temporary(reserveBeside(target))
+{
+}
+
+FileReplacement::~FileReplacement()
+{
+    if (!m_temporary.isEmpty())
+        QFile::remove(m_temporary);
+}
+
+bool FileReplacement::Commit()
+{
+    if (m_temporary.isEmpty())
+        return false;
+    // Unlike QFile::rename, replaces an existing target in one step, so that it is never missing.
+    std::error_code error;
+    std::filesystem::rename(QFileInfo(m_temporary).filesystemFilePath(), QFileInfo(m_target).filesystemFilePath(),
+                            error);
+    if (error)
+        return false;
+    m_temporary.clear();
+    return true;
+}
+
 bool ZipSingleFile(const QString &archive, const QString &source)
 {
     const qint64 size = FileSizeOf(source);
-    ZipArchive zip = openArchive(archive, ZIP_CREATE | ZIP_TRUNCATE);
-    if (zip && (size < 0 || addFileEntry(zip.get(), source, size)) && zip_close(zip.get()) == 0)
-        zip.release(); // zip_close has freed it
-    return size > LargestFailedUnloadSize;
+    if (size < 0)
+        return false;
+    FileReplacement file(archive);
+    ZipArchive zip = openArchive(file.TemporaryPath(), ZIP_CREATE | ZIP_TRUNCATE);
+    if (!zip || !addFileEntry(zip.get(), source, size) || zip_close(zip.get()) != 0)
+        return false;
+    zip.release(); // zip_close has freed it
+    return holdsWholeCopy(file.TemporaryPath(), size) && file.Commit();
 }
 
 bool UnzipFirstEntry(const QString &archive, const QString &target)

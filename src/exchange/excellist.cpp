@@ -1,5 +1,6 @@
 #include "exchange/excellist.h"
 
+#include "common/files.h"
 #include "common/text.h"
 #include "storage/storageclient.h"
 #include "storage/values.h"
@@ -297,7 +298,9 @@ private:
 
 ExportResult saveFailed(const QString &path)
 {
-    return {{}, QStringLiteral("Ошибка! Не удалось сохранить файл %1").arg(QDir::toNativeSeparators(path)),
+    return {{}, QStringLiteral("Ошибка! Не удалось сохранить файл %1 (нет места на диске или доступа к папке). "
+                               "Прежний файл с этим именем, если он был, не изменен")
+                    .arg(QDir::toNativeSeparators(path)),
             ExportNoticeKind::Error};
 }
 
@@ -313,7 +316,9 @@ ExportResult ExportStudentList(StorageClient &storage, const QString &exportFold
 
     QDir().mkpath(exportFolder);
     const QString path = QDir(exportFolder).filePath(StudentListWorkbookName);
-    lxw_workbook *book = workbook_new(QFile::encodeName(path).constData());
+    FileReplacement file(path);
+    lxw_workbook *book = file.TemporaryPath().isEmpty() ? nullptr
+                                                        : workbook_new(QFile::encodeName(file.TemporaryPath()).constData());
     if (!book)
         return saveFailed(path);
     StudentSheet sheet(book, students, mergeDates);
@@ -324,7 +329,7 @@ ExportResult ExportStudentList(StorageClient &storage, const QString &exportFold
         if (progress && (student % ProgressStep == 0 || student == total))
             progress(student, total);
     }
-    if (workbook_close(book) != LXW_NO_ERROR)
+    if (workbook_close(book) != LXW_NO_ERROR || !file.Commit())
         return saveFailed(path);
     return {path, QStringLiteral("Записи успешно выгружены.\r\nЩелкните для открытия файла"),
             ExportNoticeKind::Information};

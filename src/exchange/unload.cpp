@@ -1,11 +1,17 @@
 #include "exchange/unload.h"
 
 #include "common/files.h"
+#include "storage/sqliteerrors.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <SQLiteCpp/Backup.h>
+#include <SQLiteCpp/Database.h>
+
+#include <stdexcept>
 
 namespace {
 
@@ -16,8 +22,18 @@ const QString UnloadedText = QStringLiteral("База успешно выгру�
 const QString PackingFailedText =
     QStringLiteral("Ошибка выгрузки, возможно открыто несколько копий программы или база открыта другой "
                    "программой! Закройте программы и повторите выгрузку");
-const QString NetworkRefusedText = QStringLiteral(
-    "Запакованную базу можно выгрузить только на компьютере, где хранится база данных (одиночном или сервере)");
+const QString NetworkRefusedText =
+    QStringLiteral("Базу можно выгрузить только на компьютере, где она хранится (одиночном или сервере): "
+                   "сетевой компьютер работает с базой сервера");
+
+constexpr qint64 LargestFailedUnloadSize = 250000; // a database this small holds no examination
+constexpr int WriterWaitMs = 10000; // how long the copy waits for another connection's commit
+
+// Why an unload could not be written, in the user's words.
+class UnloadFailure : public std::runtime_error {
+public:
+    explicit UnloadFailure(const QString &reason) : std::runtime_error(reason.toStdString()) {}
+};
 
 // The target of an unload with the given extension, its folder created when missing.
 QString unloadTarget(const QString &folder, const QString &moName, const QString &extension)
@@ -28,9 +44,88 @@ QString unloadTarget(const QString &folder, const QString &moName, const QString
     return target + extension;
 }
 
-void reportUnloaded(const QString &target, const ExchangeNotify &notify)
+// Copies one committed state of the database into the file `copy`. The copy's read transaction
+// begins where the wait for a writer applies and holds the pages still while they are copied: a
+// byte copy made while another connection or process commits catches the file half written.
+void copyCommittedState(const QString &databaseFile, const QString &copy)
 {
-    notify(UnloadedText + QFileInfo(target).fileName(), Information, ExchangeNotice::ShortMs);
+    try {
+        SQLite::Database source(databaseFile.toUtf8().constData(), SQLite::OPEN_READWRITE, WriterWaitMs);
+        source.exec("BEGIN");
+        source.exec("SELECT count(*) FROM sqlite_schema");
+        SQLite::Database target(copy.toUtf8().constData(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        target.exec("PRAGMA journal_mode = OFF"); // a copy that fails is thrown away whole
+        SQLite::Backup backup(target, source);
+        backup.executeStep(); // every page in one step, within the read transaction
+        source.exec("COMMIT");
+    } catch (const SQLite::Exception &e) {
+        throw UnloadFailure(SqliteErrorText(e));
+    }
+}
+
+void putInPlace(FileReplacement &file)
+{
+    if (!file.Commit())
+        throw UnloadFailure(QStringLiteral("не удалось заменить прежний файл"));
+}
+
+// A file to write beside the target, or the failure to make one.
+const QString &temporaryBeside(const FileReplacement &file, const QString &target)
+{
+    if (file.TemporaryPath().isEmpty())
+        throw UnloadFailure(QStringLiteral("не удалось создать файл в папке %1")
+                                .arg(QDir::toNativeSeparators(QFileInfo(target).absolutePath())));
+    return file.TemporaryPath();
+}
+
+void writeDatabase(const QString &databaseFile, const QString &target)
+{
+    FileReplacement file(target);
+    copyCommittedState(databaseFile, temporaryBeside(file, target));
+    putInPlace(file);
+}
+
+// Answers false, writing nothing, for a database too small to be worth sending.
+bool writeArchive(const QString &databaseFile, const QString &target)
+{
+    // The copy keeps the database's file name, which names the archive's entry.
+    const QTemporaryDir work;
+    if (!work.isValid())
+        throw UnloadFailure(QStringLiteral("не удалось создать временную папку"));
+    const QString copy = work.filePath(QFileInfo(databaseFile).fileName());
+    copyCommittedState(databaseFile, copy);
+    if (FileSizeOf(copy) <= LargestFailedUnloadSize)
+        return false;
+    if (!ZipSingleFile(target, copy))
+        throw UnloadFailure(QStringLiteral("архив не записан целиком (возможно, на диске недостаточно места)"));
+    return true;
+}
+
+QString failureText(const QString &target, const std::exception &e)
+{
+    return QStringLiteral("Ошибка выгрузки! Файл %1 не записан: %2. Прежний файл с этим именем, если он был, "
+                          "не изменен; база данных программы не изменена")
+        .arg(QDir::toNativeSeparators(target), QString::fromUtf8(e.what()));
+}
+
+// Runs the unload's write unless this computer has no database of its own, and reports the outcome.
+template <class Write>
+void unload(const LocalDatabase &database, const QString &folder, const QString &moName, const QString &extension,
+            const ExchangeNotify &notify, Write write)
+{
+    if (!database.hasLocalDatabase) {
+        notify(NetworkRefusedText, Error, ExchangeNotice::LongMs);
+        return;
+    }
+    const QString target = unloadTarget(folder, moName, extension);
+    try {
+        if (write(database.file, target))
+            notify(UnloadedText + QFileInfo(target).fileName(), Information, ExchangeNotice::ShortMs);
+        else
+            notify(PackingFailedText, Error, ExchangeNotice::LongMs);
+    } catch (const UnloadFailure &e) {
+        notify(failureText(target, e), Error, ExchangeNotice::LongMs);
+    }
 }
 
 } // namespace
@@ -49,30 +144,18 @@ QString UnloadFileName(const QString &folder, const QString &moName)
     return QDir(folder).filePath(QStringLiteral("zoriva_") + name + QStringLiteral(".db3"));
 }
 
-void UnloadDatabase(const QString &databaseFile, const QString &folder, const QString &moName,
+void UnloadDatabase(const LocalDatabase &database, const QString &folder, const QString &moName,
                     const ExchangeNotify &notify)
 {
-    const QString target = unloadTarget(folder, moName, QStringLiteral(".db3"));
-    QFile::remove(target);
-    if (!QFile::copy(databaseFile, target))
-        throw UnloadError(QStringLiteral("Не удалось записать файл %1").arg(QDir::toNativeSeparators(target)).toStdString());
-    reportUnloaded(target, notify);
+    unload(database, folder, moName, QStringLiteral(".db3"), notify,
+           [](const QString &databaseFile, const QString &target) {
+               writeDatabase(databaseFile, target);
+               return true;
+           });
 }
 
 void UnloadPackedDatabase(const LocalDatabase &database, const QString &folder, const QString &moName,
                           const ExchangeNotify &notify)
 {
-    if (!database.hasLocalDatabase) {
-        notify(NetworkRefusedText, Error, ExchangeNotice::LongMs);
-        return;
-    }
-    const QString target = unloadTarget(folder, moName, QStringLiteral(".zip"));
-    database.closeConnection();
-    // ZipSingleFile answers for the database file, not the archive: one that could not be read, or
-    // is too small to hold an examination, makes the unload fail although an archive may be written.
-    if (ZipSingleFile(target, database.file))
-        reportUnloaded(target, notify);
-    else
-        notify(PackingFailedText, Error, ExchangeNotice::LongMs);
-    database.reopenConnection();
+    unload(database, folder, moName, QStringLiteral(".zip"), notify, writeArchive);
 }

@@ -1,10 +1,9 @@
 #pragma once
-// The unload of the database for the regional centre (menu "Выгрузки в ЦОД"): the database file
-// copied as it is (N4Click) or packed into a ZIP archive (N5Click).
+// The unload of the database for the regional centre (menu "Выгрузки в ЦОД"): the database as a
+// file of its own (N4Click) or packed into a ZIP archive (N5Click).
 #include <QString>
 
 #include <functional>
-#include <stdexcept>
 
 // Reports an outcome to the user: text, kind (0 information, 1 error) and display time in ms.
 using ExchangeNotify = std::function<void(const QString &text, int kind, int displayTimeMs)>;
@@ -25,12 +24,6 @@ struct LocalDatabase {
     std::function<void()> reopenConnection;
 };
 
-// The copy of the database file could not be written.
-class UnloadError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // The folder both unloads write into: the user's desktop, which their success message names.
 QString UnloadFolder();
 
@@ -38,12 +31,16 @@ QString UnloadFolder();
 // "_", so that no МО name leads out of the folder.
 QString UnloadFileName(const QString &folder, const QString &moName);
 
-// Copies the database file to UnloadFileName, overwriting it, while the connection stays open.
-// Throws UnloadError when the copy fails.
-void UnloadDatabase(const QString &databaseFile, const QString &folder, const QString &moName,
+// Both unloads send one committed state of the database, copied through SQLite's online backup
+// while the program and others may go on writing, and put the file in place of an older one of
+// the same name only when it is whole; success is reported after that, a failure with its reason
+// and the older file kept. A network computer is refused: its database is the server's.
+
+// Unloads the database as UnloadFileName.
+void UnloadDatabase(const LocalDatabase &database, const QString &folder, const QString &moName,
                     const ExchangeNotify &notify);
 
-// Packs the closed database file into UnloadFileName with ".zip" and reopens the connection
-// whatever the outcome. A network computer has no database file of its own and is refused.
+// Unloads the database packed into UnloadFileName with ".zip", the archive read back before it
+// counts. A database of 250000 bytes or less is not worth sending and is reported as a failure.
 void UnloadPackedDatabase(const LocalDatabase &database, const QString &folder, const QString &moName,
                           const ExchangeNotify &notify);
