@@ -6,6 +6,8 @@
 #include "storage/connection.h"
 #include "storage/localclient.h"
 #include "storage/remote/accesskey.h"
+#include "storage/remote/endpoints.h"
+#include "storage/remote/remoteclient.h"
 #include "testsupport.h"
 
 #include <QProcess>
@@ -13,6 +15,8 @@
 #include <QRandomGenerator>
 #include <QTextStream>
 #include <QThread>
+
+#include <atomic>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -85,6 +89,13 @@ int writeStudents(const QString &databaseFile)
         QTextStream(stderr) << e.what() << Qt::endl;
         return 1;
     }
+}
+
+QString freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return QString::number(probe.serverPort());
 }
 
 // Every row of every table, as text.
@@ -259,6 +270,45 @@ private slots:
         QVERIFY2(writer.isWriting(), writer.errors().constData());
     }
 
+    // A server computer unloads while its users save through its server: every save and every
+    // unload succeeds, the save waiting for the copy's read rather than failing on it.
+    void serverComputerUnloadsWhileItsUsersSave()
+    {
+        const QString run = m_dir.filePath("server-run");
+        QDir().mkpath(run);
+        QFile::setPermissions(run, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(run)); // the server's local socket, ours alone
+        auto i = install(300000);
+        i->connection.OpenConnection({1, 1, "localhost:" + freePort()}, i->database, false);
+        std::atomic<bool> unloading = true;
+        std::atomic<int> saved = 0;
+        QString failure;
+        std::unique_ptr<QThread> user(QThread::create([&] {
+            try {
+                RemoteClient client(LocalConnector(LocalServerName()));
+                while (unloading) {
+                    TSQLPatients student;
+                    student.Fam = "СОХРАНЕННЫЙ";
+                    client.Add(student);
+                    ++saved;
+                    QThread::msleep(5); // as users save, not one unbroken write
+                }
+            } catch (const std::exception &e) {
+                failure = QString::fromUtf8(e.what());
+            }
+        }));
+        user->start();
+        for (int n = 0; n < 20; ++n)
+            unloadOf(n % 2)(local(*i), i->target, "Бор", notify());
+        unloading = false;
+        QVERIFY(user->wait(WaitMs));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY(saved > 0);
+        QCOMPARE(m_messages.filter("0:2000:База успешно выгружена").size(), 20);
+        QCOMPARE(i->connection.Client().ExecuteList("SELECT count(*) FROM Patients WHERE Fam = 'СОХРАНЕННЫЙ'").GetInt(1, 0),
+                 qint64(saved));
+    }
+
     // No room for the unload: reported as a failure, and the earlier unload of that name stays as
     // it was with nothing else left beside it.
     void fullDiskKeepsTheEarlierUnload_data() { unloadReplacesAnEarlierOne_data(); }
@@ -315,10 +365,7 @@ private slots:
         environment.insert("XDG_RUNTIME_DIR", run); // the server's local socket, ours alone
         environment.insert("HOME", home);           // the desktop the unloads write to
         environment.insert("XDG_CONFIG_HOME", home + "/.config");
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        const QString port = QString::number(probe.serverPort());
-        probe.close();
+        const QString port = freePort();
         QProcess server;
         server.setProcessEnvironment(environment);
         server.start(qEnvironmentVariable("ZORIVA_BIN"), {"--dir", m_dir.filePath("network/server"), "serve", "--port", port});

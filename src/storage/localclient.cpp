@@ -95,6 +95,8 @@ StorageError inFile(const QString &message, const QString &databaseFile)
         QStringLiteral("%1\nФайл базы данных: %2").arg(message, QDir::toNativeSeparators(databaseFile)).toStdString());
 }
 
+constexpr int OtherConnectionWaitMs = 5000;
+
 } // namespace
 
 // One thread at a time uses a client (the window's, or the server's on its own thread), so the
@@ -111,6 +113,9 @@ LocalClient::LocalClient(const QString &databaseFile) : LocalClient(databaseFile
 LocalClient::LocalClient(const QString &databaseFile, AlreadyModelled)
 try : m_file(databaseFile), m_db(databaseFile.toUtf8().constData(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX) {
     PrepareConnection(m_db.getHandle());
+    // A save waits for another connection's read to end (an unload copying the database, another
+    // program's query) rather than failing at once.
+    m_db.setBusyTimeout(OtherConnectionWaitMs);
     // Reading a region's file through a memory map spares copying every page the counts scan.
     sqlite3_exec(m_db.getHandle(), "PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr);
 } catch (const SQLite::Exception &e) {
