@@ -110,6 +110,23 @@ private slots:
         }
     }
 
+    void exportListOnFullDiskKeepsTheOlderFile()
+    {
+        testsupport::SmallDisk disk(256 * 1024);
+        REQUIRE_SMALL_DISK(disk);
+        const QString folder = m_dir.filePath("fulllist");
+        QCOMPARE(zoriva({"--dir", folder, "info"}).exitCode, 0);
+        LocalClient(folder + "/zoriva.db3").Execute("INSERT INTO Patients(Fam, Sex) VALUES('ПЕТРОВ', 'М')");
+        const QString target = disk.path() + "/list.xlsx";
+        testsupport::writeFile(target, "older list");
+        disk.fillLeaving(0);
+        const Run run = zoriva({"--dir", folder, "export-list", "--out", target});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(target), qPrintable(run.err));
+        QCOMPARE(testsupport::readFile(target), QByteArray("older list"));
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files), QStringList({"filler", "list.xlsx"}));
+    }
+
     void exchangeCommands()
     {
         const QString folder = m_dir.filePath("exchange");

@@ -1,8 +1,11 @@
 #include "app/commandline.h"
 
+#include "common/files.h"
+
 #include "app/dialogs.h"
 #include "app/frmmain.h"
 #include "app/installation.h"
+#include "common/files.h"
 #include "exchange/excellist.h"
 #include "exchange/merge.h"
 #include "exchange/unload.h"
@@ -101,9 +104,12 @@ int exportList(Installation &installation, const QCommandLineParser &parser)
         throw ReportedFailure();
     const QString target = parser.value(OutOption);
     if (!target.isEmpty() && target != result.path) {
-        QFile::remove(target);
-        if (!QFile::rename(result.path, target))
-            throw std::runtime_error(QStringLiteral("Не удалось записать файл %1").arg(target).toStdString());
+        // An older file at the target stays until the copy beside it is whole.
+        FileReplacement copy(target);
+        if (!QFile::remove(copy.TemporaryPath()) || !QFile::copy(result.path, copy.TemporaryPath()) || !copy.Commit())
+            throw std::runtime_error(
+                QStringLiteral("Не удалось записать файл %1; список остался в файле %2").arg(target, result.path).toStdString());
+        QFile::remove(result.path);
     }
     return 0;
 }

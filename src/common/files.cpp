@@ -7,6 +7,7 @@
 #include <QSaveFile>
 
 #include <zip.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -106,6 +107,18 @@ bool saneEntrySize(const zip_stat_t &stat)
 
 } // namespace
 
+namespace {
+
+// The rename must not reach the disk before the bytes it points at, or a power cut could leave an
+// empty file in place of the older one.
+bool flushToDisk(const QString &file)
+{
+    QFile written(file);
+    return written.open(QIODevice::ReadWrite) && ::fsync(written.handle()) == 0;
+}
+
+} // namespace
+
 FileReplacement::FileReplacement(const QString &target) : m_target(target), m_temporary(reserveBeside(target))
 {
 }
@@ -118,7 +131,7 @@ FileReplacement::~FileReplacement()
 
 bool FileReplacement::Commit()
 {
-    if (m_temporary.isEmpty())
+    if (m_temporary.isEmpty() || !flushToDisk(m_temporary))
         return false;
     // Unlike QFile::rename, replaces an existing target in one step, so that it is never missing.
     std::error_code error;
