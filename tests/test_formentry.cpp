@@ -36,8 +36,7 @@ class TestFormEntry : public QObject {
     struct Window : WindowFixture {
         explicit Window(const QString &folder) : WindowFixture(folder)
         {
-            find<QComboBox>("cbbMO")->setCurrentIndex(0);
-            click("btnSave"); // choose the МО: the window opens on the list
+            chooseFirstMO();
             frm->show();
             frm->activateWindow();
         }

@@ -132,8 +132,7 @@ private slots:
     void generalDataSaveIsAllOrNothing()
     {
         Window w(m_dir.filePath("general"));
-        w.find<QComboBox>("cbbMO")->setCurrentIndex(0);
-        w.find<QPushButton>("btnSave")->click();
+        w.chooseFirstMO();
         w.frm->ShowPage(6, false);
         auto *planII = w.find<QLineEdit>("edtPlanStudII");
         QCOMPARE(planII->text(), QString("0"));

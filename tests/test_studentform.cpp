@@ -20,8 +20,7 @@ class TestStudentForm : public QObject {
     struct Window : WindowFixture {
         explicit Window(const QString &folder) : WindowFixture(folder)
         {
-            find<QComboBox>("cbbMO")->setCurrentIndex(0);
-            click("btnSave"); // choose the МО: the window opens on the list
+            chooseFirstMO();
         }
         // Saving the connection page reloads the list, showing rows added behind the window's back.
         void reload()

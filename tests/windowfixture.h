@@ -3,6 +3,7 @@
 #include "app/frmmain.h"
 #include "fakedialogs.h"
 
+#include <QComboBox>
 #include <QPushButton>
 #include <memory>
 
@@ -26,4 +27,11 @@ struct WindowFixture {
     }
 
     void click(const char *name) { find<QPushButton>(name)->click(); }
+
+    // Saves the first МО of the list as the installation's: the window then opens on the student list.
+    void chooseFirstMO()
+    {
+        find<QComboBox>("cbbMO")->setCurrentIndex(0);
+        click("btnSave");
+    }
 };
