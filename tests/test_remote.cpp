@@ -1,3 +1,4 @@
+#include "storage/config.h"
 #include "storage/connection.h"
 #include "storage/remote/accesskey.h"
 #include "storage/remote/endpoints.h"
@@ -304,6 +305,31 @@ private slots:
         const ServerAddress address = ParseServerAddress(text);
         QCOMPARE(address.host, host);
         QCOMPARE(int(address.port), port);
+    }
+
+    // A server computer started again while `zoriva serve` serves its folder becomes a client of
+    // that server instead of stopping, and sees the same rows.
+    void secondStartUsesRunningServer()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("server"));
+        SaveConfig(folder + QStringLiteral("/config.xml"), {1, 1, QStringLiteral("localhost:%1").arg(freePort())}, 0);
+        const QByteArray keyBefore = testsupport::readFile(keyFile());
+        TSQLPatients seen = student(QStringLiteral("Второй-запуск"));
+        localClient()->Add(seen);
+
+        QProcess second;
+        second.setProcessEnvironment(m_server.processEnvironment());
+        second.setWorkingDirectory(m_dir.path()); // no seed files: nothing to add to the server's database
+        second.start(qEnvironmentVariable("ZORIVA_BIN"), {QStringLiteral("--dir"), folder, QStringLiteral("info")});
+        QVERIFY(second.waitForFinished(60000));
+        const QString errors = QString::fromUtf8(second.readAllStandardError());
+        QVERIFY2(second.exitCode() == 0, qPrintable(errors));
+        const QString patients = QStringLiteral("Patients: %1").arg(
+            localClient()->ExecuteList(QStringLiteral("SELECT count(*) FROM Patients")).GetInt(1, 0));
+        QVERIFY2(QString::fromUtf8(second.readAllStandardOutput()).contains(patients), qPrintable(patients));
+        QCOMPARE(testsupport::readFile(keyFile()), keyBefore);
+        QCOMPARE(countOf(*networkClient(m_key), QStringLiteral("Второй-запуск")), 1);
+        QFile::remove(folder + QStringLiteral("/config.xml"));
     }
 
     // The window's side: a server computer in this process, a network computer reaching it with

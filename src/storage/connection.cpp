@@ -41,6 +41,10 @@ void StorageConnection::OpenConnection(const ConnectionSettings &settings, const
 
 void StorageConnection::openServer()
 {
+    // A server already serving this computer (another window, or `zoriva serve`) keeps the
+    // database; this start becomes one more of its clients over the local socket.
+    if (LocalServerAnswers(LocalServerName()))
+        return;
     StartedServer started = StartServer(m_databaseFile, ParseServerAddress(m_settings.server).port);
     m_server = std::move(started.server);
     if (!started.newKey.isEmpty())

@@ -22,7 +22,8 @@ public:
     // seeder. Single computer: the database file in this process. Server computer: the file
     // opened by a server in this process, which serves network computers on the port of the
     // server name ("host:port", 8093 without one); this window's client speaks to it over the
-    // local socket like any other. Network computer: a client of the server named by the server
+    // local socket like any other; when a server already answers there, it is used instead of a
+    // new one. Network computer: a client of the server named by the server
     // name, whose connection opens at the first request. Throws StorageError when the database
     // or the server cannot be opened.
     void OpenConnection(const ConnectionSettings &settings, const QString &databaseFile, bool firstStart,
@@ -36,9 +37,10 @@ public:
     // The open client; throws StorageError when no connection is open.
     StorageClient &Client() const;
 
-    // Whether the database file belongs to this process (single or server computer), so that
-    // work on the file itself may close the connection around it. A network computer has none.
-    bool HasLocalDatabase() const { return m_settings.type != 2; }
+    // Whether the database file belongs to this process (single computer, or the server computer
+    // whose server runs here), so that work on the file itself may close the connection around
+    // it. A network computer has none, nor a second start beside a server already running.
+    bool HasLocalDatabase() const { return m_settings.type == 0 || (m_settings.type == 1 && m_server); }
     // The access key that this server made when it first ran, as text to copy to the network
     // computers; answered once, empty afterwards.
     QString TakeNewServerKey() { return std::exchange(m_newServerKey, {}); }

@@ -2,10 +2,13 @@
 
 #include "storage/storageclient.h"
 
+#include <QLocalSocket>
 #include <QSslCipher>
 #include <QStandardPaths>
 
 namespace {
+
+constexpr int ProbeTimeoutMs = 1000;
 
 quint16 parsePort(const QString &text)
 {
@@ -43,6 +46,13 @@ QString LocalServerName()
     // The user's runtime folder: other users can neither reach the socket nor take its name.
     return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/zoriva");
 #endif
+}
+
+bool LocalServerAnswers(const QString &localName)
+{
+    QLocalSocket probe;
+    probe.connectToServer(localName);
+    return probe.waitForConnected(ProbeTimeoutMs);
 }
 
 QSslConfiguration PskConfiguration()

@@ -16,6 +16,8 @@ ServerAddress ParseServerAddress(const QString &text);
 
 // The local socket of the server computer, named "zoriva" where only this user can reach it.
 QString LocalServerName();
+// Whether a server answers on that local socket within a second.
+bool LocalServerAnswers(const QString &localName);
 
 // TLS 1.2 with pre-shared-key suites only: the shared access key is what admits each side.
 QSslConfiguration PskConfiguration();

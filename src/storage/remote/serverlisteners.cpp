@@ -8,19 +8,6 @@
 #include <QSslPreSharedKeyAuthenticator>
 #include <QSslServer>
 
-namespace {
-
-constexpr int ProbeTimeoutMs = 1000;
-
-bool serverAnswers(const QString &localName)
-{
-    QLocalSocket probe;
-    probe.connectToServer(localName);
-    return probe.waitForConnected(ProbeTimeoutMs);
-}
-
-} // namespace
-
 ServerListeners::ServerListeners(const StorageServer::Settings &settings) : m_settings(settings) {}
 
 ServerListeners::~ServerListeners()
@@ -36,7 +23,7 @@ void ServerListeners::Open()
     if (!QSslSocket::supportsSsl())
         throw StorageError("Сервер не может работать: нет библиотеки TLS (OpenSSL)");
     // A second server on the same local socket would share the database with the first.
-    if (serverAnswers(m_settings.localName))
+    if (LocalServerAnswers(m_settings.localName))
         throw StorageError("Сервер уже запущен на этом компьютере");
     m_engine = std::make_unique<ServerEngine>(m_settings.databaseFile);
     listenLocal();
