@@ -4,12 +4,15 @@
 #include "storage/remote/endpoints.h"
 #include "storage/remote/protocol.h"
 #include "storage/remote/remoteclient.h"
+#include "storage/remote/tlslistener.h"
 #include "testsupport.h"
 
 #include <QCborArray>
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTextStream>
@@ -65,6 +68,30 @@ bool printed(QProcess &process, const QByteArray &text)
 bool closedByServer(QIODevice &device)
 {
     return !device.waitForReadyRead(10000) && !IsConnected(device);
+}
+
+// A plain TCP connection from one of the loopback addresses, as a printer or a port scanner makes.
+std::unique_ptr<QTcpSocket> plainConnection(const QString &from, quint16 port)
+{
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->bind(QHostAddress(from));
+    socket->connectToHost(QHostAddress::LocalHost, port);
+    return socket->waitForConnected(5000) ? std::move(socket) : nullptr;
+}
+
+// The timer field ("tr:when") of the server's side of a loopback connection in /proc/net/tcp*:
+// empty while the kernel does not list it.
+QByteArray serverSideTimer(quint16 serverPort, quint16 clientPort)
+{
+    const QByteArray local = ':' + QByteArray::number(serverPort, 16).toUpper().rightJustified(4, '0');
+    const QByteArray remote = ':' + QByteArray::number(clientPort, 16).toUpper().rightJustified(4, '0');
+    for (const char *table : {"/proc/net/tcp", "/proc/net/tcp6"})
+        for (const QByteArray &line : testsupport::readFile(QString::fromLatin1(table)).split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() > 5 && fields[1].endsWith(local) && fields[2].endsWith(remote))
+                return fields[5];
+        }
+    return {};
 }
 
 // The child process of killedClientLeavesNoTrace: opens a transaction, writes in it and waits to
@@ -278,6 +305,91 @@ private slots:
 
         QCOMPARE(countOf(*localClient(), QStringLiteral("Никто")), 0);
         QCOMPARE(countOf(*networkClient(m_key), QStringLiteral("Никто")), 0);
+    }
+
+    // Printers, scanners and guests connect to the port and never finish a handshake, hanging up
+    // at once or staying silent; a key holder is served all the same.
+    void silentConnectionsKeepNoKeyHolderWaiting_data()
+    {
+        QTest::addColumn<int>("hangingUp");
+        QTest::addColumn<int>("staying");
+        QTest::addColumn<QByteArray>("bytes"); // sent before falling silent
+        const QByteArray helloBegun("\x16\x03\x01\x02\x00", 5); // a ClientHello record of 512 bytes announced
+        QTest::newRow("all hang up") << 100 << 0 << QByteArray();
+        QTest::newRow("all stay") << 0 << 100 << QByteArray();
+        QTest::newRow("half and half") << 50 << 50 << QByteArray();
+        QTest::newRow("hello begun, half and half") << 50 << 50 << helloBegun;
+    }
+
+    void silentConnectionsKeepNoKeyHolderWaiting()
+    {
+        QFETCH(int, hangingUp);
+        QFETCH(int, staying);
+        QFETCH(QByteArray, bytes);
+        std::vector<std::unique_ptr<QTcpSocket>> silent;
+        for (int i = 0; i < hangingUp + staying; ++i) {
+            silent.push_back(plainConnection(QStringLiteral("127.0.0.2"), m_port));
+            QVERIFY(silent.back());
+            silent.back()->write(bytes);
+            silent.back()->waitForBytesWritten(1000);
+        }
+        for (int i = 0; i < hangingUp; ++i)
+            silent[i]->close();
+        QElapsedTimer served;
+        served.start();
+        QCOMPARE(countOf(*networkClient(m_key), QStringLiteral("Никто")), 0);
+        QVERIFY2(served.elapsed() < 2000, qPrintable(QStringLiteral("served after %1 ms").arg(served.elapsed())));
+    }
+
+    // One address with more handshakes under way than allowed has its next connections closed at
+    // once; those under way are cut off at the deadline, and other addresses are served meanwhile.
+    void floodingAddressIsLimited()
+    {
+        const QString flooder = QStringLiteral("127.0.0.3");
+        std::vector<std::unique_ptr<QTcpSocket>> held;
+        QElapsedTimer sinceHeld;
+        sinceHeld.start();
+        for (int i = 0; i < TlsListener::HandshakesPerAddress; ++i) {
+            held.push_back(plainConnection(flooder, m_port));
+            QVERIFY(held.back());
+        }
+        const std::unique_ptr<QTcpSocket> beyond = plainConnection(flooder, m_port);
+        QVERIFY(beyond);
+        QElapsedTimer refused;
+        refused.start();
+        QVERIFY(closedByServer(*beyond));
+        QVERIFY2(refused.elapsed() < TlsListener::HandshakeDeadlineMs / 2,
+                 qPrintable(QStringLiteral("closed after %1 ms").arg(refused.elapsed())));
+        QCOMPARE(countOf(*networkClient(m_key), QStringLiteral("Никто")), 0);
+        QByteArray log;
+        QTRY_VERIFY((log += m_server.readAllStandardError()).contains("С адреса 127.0.0.3 слишком много подключений"));
+        for (const auto &socket : held) {
+            socket->waitForReadyRead(1);
+            QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
+        }
+        for (const auto &socket : held)
+            QVERIFY(closedByServer(*socket));
+        QVERIFY2(sinceHeld.elapsed() < TlsListener::HandshakeDeadlineMs + 1500,
+                 qPrintable(QStringLiteral("cut off after %1 ms").arg(sinceHeld.elapsed())));
+        QTRY_VERIFY((log += m_server.readAllStandardError()).contains("Подключения с адреса 127.0.0.3 снова принимаются"));
+    }
+
+    // A network computer switched off without a word is noticed within a minute or so, not after
+    // the system's two hours: the server's side of every connection carries a short keep-alive.
+    void networkConnectionsKeepAlive()
+    {
+        const std::unique_ptr<QIODevice> connection = NetworkConnector(QStringLiteral("127.0.0.1"), m_port, m_key)();
+        const quint16 clientPort = static_cast<QSslSocket &>(*connection).localPort();
+        QByteArray timer;
+        QElapsedTimer waited;
+        waited.start();
+        while (!timer.startsWith("02:") && waited.elapsed() < 5000) {
+            QThread::msleep(20);
+            timer = serverSideTimer(m_port, clientPort);
+        }
+        QVERIFY2(timer.startsWith("02:"), timer.constData()); // the keep-alive timer runs
+        const int ticksPerSecond = 100; // the kernel gives the time left in USER_HZ ticks
+        QVERIFY2(timer.mid(3).toLongLong(nullptr, 16) <= TlsListener::KeepAliveIdleS * ticksPerSecond, timer.constData());
     }
 
     void serverAddress_data()

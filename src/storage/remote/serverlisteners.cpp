@@ -2,11 +2,11 @@
 
 #include "storage/remote/endpoints.h"
 #include "storage/remote/serversession.h"
+#include "storage/remote/tlslistener.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QSslPreSharedKeyAuthenticator>
-#include <QSslServer>
+#include <QSslSocket>
 
 ServerListeners::ServerListeners(const StorageServer::Settings &settings) : m_settings(settings) {}
 
@@ -47,17 +47,9 @@ void ServerListeners::listenLocal()
 
 void ServerListeners::listenNetwork()
 {
-    m_network = std::make_unique<QSslServer>();
-    m_network->setSslConfiguration(PskConfiguration());
-    connect(m_network.get(), &QSslServer::preSharedKeyAuthenticationRequired, this,
-            [this](QSslSocket *, QSslPreSharedKeyAuthenticator *authenticator) {
-                authenticator->setPreSharedKey(m_settings.key);
-            });
+    m_network = std::make_unique<TlsListener>(PskConfiguration(), m_settings.key);
     // Only connections whose handshake proved the key come out of the listener.
-    connect(m_network.get(), &QSslServer::pendingConnectionAvailable, this, [this] {
-        while (QTcpSocket *socket = m_network->nextPendingConnection())
-            adopt(socket);
-    });
+    connect(m_network.get(), &TlsListener::Admitted, this, [this](QSslSocket *socket) { adopt(socket); });
     if (!m_network->listen(QHostAddress::Any, m_settings.port))
         throw StorageError(QStringLiteral("Не удалось открыть порт %1: %2")
                                .arg(m_settings.port)

@@ -8,7 +8,7 @@
 #include <memory>
 
 class QLocalServer;
-class QSslServer;
+class TlsListener;
 
 class ServerListeners : public QObject {
     Q_OBJECT
@@ -28,5 +28,5 @@ private:
     StorageServer::Settings m_settings;
     std::unique_ptr<ServerEngine> m_engine;
     std::unique_ptr<QLocalServer> m_local;
-    std::unique_ptr<QSslServer> m_network;
+    std::unique_ptr<TlsListener> m_network;
 };
