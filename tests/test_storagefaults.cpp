@@ -5,6 +5,8 @@
 #include "smalldisk.h"
 #include "storage/connection.h"
 #include "storage/localclient.h"
+#include "storage/remote/accesskey.h"
+#include "storage/remote/remoteclient.h"
 #include "testsupport.h"
 #include "windowfixture.h"
 
@@ -245,6 +247,7 @@ private slots:
             client.Commit();
         });
         client.RollBack();
+        qDebug() << "MESSAGE" << message;
         QVERIFY2(message.startsWith("Недостаточно места на диске для записи базы данных (database or disk is full)"),
                  qPrintable(message));
     }
@@ -294,6 +297,57 @@ private slots:
         server.Client().Execute("INSERT INTO MO(ID, Name) VALUES (1, 'Первое')");
         QCOMPARE(failureOf([&] { server.Client().Execute("INSERT INTO MO(ID, Name) VALUES (1, 'Второе')"); }),
                  "Запись нарушает ограничение базы данных (UNIQUE constraint failed: MO.ID)");
+    }
+
+    // A commit that the server's full disk refuses reaches the network computer as the full disk,
+    // not as the rollback that follows it; nothing of the write stays and the server takes the
+    // next transaction. A batch sent outside a transaction is committed by the server itself.
+    void serverFullDiskReachesNetworkComputer_data()
+    {
+        QTest::addColumn<bool>("inTransaction");
+        QTest::newRow("transaction commit") << true;
+        QTest::newRow("batch of its own") << false;
+    }
+
+    void serverFullDiskReachesNetworkComputer()
+    {
+        QFETCH(bool, inTransaction);
+        testsupport::SmallDisk disk(1024 * 1024);
+        REQUIRE_SMALL_DISK(disk);
+        QVERIFY(qputenv("XDG_RUNTIME_DIR", newFolder().toLocal8Bit()));
+        QFile::setPermissions(qEnvironmentVariable("XDG_RUNTIME_DIR"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const quint16 port = freePort();
+        StorageConnection server;
+        server.OpenConnection({1, 1, QStringLiteral("localhost:%1").arg(port)}, disk.path() + "/zoriva.db3", false);
+        RemoteClient network(NetworkConnector(QStringLiteral("127.0.0.1"), port, ParseAccessKey(server.TakeNewServerKey())));
+        disk.fillLeaving(64 * 1024);
+
+        const QString fam = QString("Студент").repeated(100);
+        if (inTransaction)
+            QVERIFY(network.TransactionBegin(TSQLPatients::tableInfo()));
+        QVERIFY(network.BatchStart(TSQLPatients::tableInfo()));
+        for (int i = 0; i < 100; ++i) {
+            TSQLPatients student;
+            student.Fam = fam;
+            network.BatchAdd(student);
+        }
+        // Held in the server's memory until the commit.
+        QString message = failureOf([&] { network.BatchSend(); });
+        if (inTransaction) {
+            QVERIFY2(message.isEmpty(), qPrintable(message));
+            message = failureOf([&] { network.Commit(); });
+        }
+        QVERIFY2(message.startsWith("Недостаточно места на диске для записи базы данных (database or disk is full)"),
+                 qPrintable(message));
+        network.RollBack(); // as a caller does after a failed write: nothing is left to undo
+
+        QCOMPARE(network.ExecuteList("SELECT count(*) FROM Patients WHERE Fam = ?", {fam}).GetInt(1, 0), 0);
+        QCOMPARE(failureOf([&] {
+                     QVERIFY(network.TransactionBegin(TSQLPatients::tableInfo()));
+                     network.RollBack();
+                 }),
+                 QString());
     }
 
     // --- a seed file gone after the first start ---

@@ -182,10 +182,12 @@ void LocalClient::execRaw(const char *sql)
 
 QList<qint64> LocalClient::ExecuteBatch(const QList<SqlStatement> &statements)
 {
-    // A savepoint makes the batch all-or-nothing inside or outside a caller's transaction.
+    // A savepoint makes the batch all-or-nothing inside or outside a caller's transaction. Outside
+    // one, its release is the commit, which a full disk can refuse.
+    const bool ownTransaction = !transactionOpen();
     execRaw("SAVEPOINT batch");
-    QList<qint64> ids;
     try {
+        QList<qint64> ids;
         for (const SqlStatement &s : statements) {
             const qint64 before = sqlite3_total_changes64(m_db.getHandle());
             const qint64 rowId = Execute(s.sql, s.params);
@@ -193,15 +195,12 @@ QList<qint64> LocalClient::ExecuteBatch(const QList<SqlStatement> &statements)
                 && sqlite3_total_changes64(m_db.getHandle()) > before)
                 ids << rowId;
         }
+        execRaw("RELEASE batch");
+        return ids;
     } catch (...) {
-        if (transactionOpen()) {
-            execRaw("ROLLBACK TO batch");
-            execRaw("RELEASE batch");
-        }
+        undoAfterFailure(ownTransaction ? "ROLLBACK" : "ROLLBACK TO batch; RELEASE batch");
         throw;
     }
-    execRaw("RELEASE batch");
-    return ids;
 }
 
 bool LocalClient::TransactionBegin(const TableInfo &)
@@ -217,8 +216,13 @@ void LocalClient::Commit()
 {
     if (!m_inTransaction)
         return;
-    execRaw("COMMIT");
     m_inTransaction = false;
+    try {
+        execRaw("COMMIT");
+    } catch (...) {
+        undoAfterFailure("ROLLBACK"); // a commit the disk refused leaves the old state, no transaction
+        throw;
+    }
 }
 
 void LocalClient::RollBack()
@@ -230,8 +234,16 @@ void LocalClient::RollBack()
         execRaw("ROLLBACK");
 }
 
-// SQLite ends a transaction by itself after some failures (a full disk, say); nothing is left to
-// roll back then, and trying would hide the failure behind one of its own.
+// The failure being reported is the first one: when the undo fails as well (the disk gone), the
+// caller is still told why the write failed. SQLite ends a transaction by itself after some
+// failures (a full disk, say); nothing is left to undo then, and trying would hide the failure
+// behind one of its own.
+void LocalClient::undoAfterFailure(const char *sql) noexcept
+{
+    if (transactionOpen())
+        sqlite3_exec(m_db.getHandle(), sql, nullptr, nullptr, nullptr);
+}
+
 bool LocalClient::transactionOpen()
 {
     return sqlite3_get_autocommit(m_db.getHandle()) == 0;

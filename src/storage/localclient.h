@@ -28,6 +28,7 @@ private:
 
     SQLite::Statement &prepared(const QString &sql, const QVariantList &params);
     void execRaw(const char *sql);
+    void undoAfterFailure(const char *sql) noexcept;
     bool transactionOpen();
 
     QString m_file;
