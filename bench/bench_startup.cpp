@@ -4,6 +4,9 @@
 // as the window process (bench_startup --show DIR): it builds the main window as the program does,
 // shows it, and says "shown" once the list is painted; the time runs from the start of that process
 // to the word, like the floor's from the start of sqlite3 to its end.
+// Then a network computer's start-up to the same list, through a server of that database on
+// loopback (this executable again: bench_startup --serve DIR PORT), against the local start-up of
+// the same run.
 // Usage: bench_startup [students] [runs]
 //        bench_startup --generate DIR [students]   (a program folder to profile the window on:
 //        QT_QPA_PLATFORM=offscreen bench_startup --show DIR)
@@ -11,12 +14,16 @@
 #include "datagen.h"
 
 #include "app/frmmain.h"
+#include "storage/config.h"
+#include "storage/remote/accesskey.h"
+#include "storage/remote/serve.h"
 #include "records/studentlist.h"
 #include "records/widgets/studentgrid.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QWindow>
 #include <sys/resource.h>
@@ -114,12 +121,76 @@ WindowRun runWindow(const QString &folder)
     return run;
 }
 
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return probe.serverPort();
+}
+
+// The server of the program folder's database, in a process of its own with a local socket of
+// its own, for as long as the object lives.
+class ServerProcess {
+public:
+    ServerProcess(const QString &folder, quint16 port, const QString &runtimeFolder)
+    {
+        QDir().mkpath(runtimeFolder);
+        QFile::setPermissions(runtimeFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
+        m_process.setProcessEnvironment(environment);
+        m_process.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--serve"), folder, QString::number(port)});
+        QByteArray output;
+        while (!output.contains("Сервер запущен") && m_process.waitForReadyRead(60000))
+            output += m_process.readAllStandardOutput();
+    }
+    ~ServerProcess()
+    {
+        m_process.terminate();
+        m_process.waitForFinished(10000);
+    }
+
+private:
+    QProcess m_process;
+};
+
+// A network computer's folder: the files the window reads, the server's key and the connection.
+void prepareNetworkFolder(const QString &network, const QString &server, quint16 port)
+{
+    QDir().mkpath(network);
+    for (const QString &name : QDir(server).entryList({QStringLiteral("*.txt")}, QDir::Files))
+        QFile::copy(QDir(server).filePath(name), QDir(network).filePath(name));
+    QFile key(ServerKeyFile(server));
+    key.open(QIODevice::ReadOnly);
+    StoreAccessKey(network, QString::fromLatin1(key.readAll()));
+    SaveConfig(QDir(network).filePath(QStringLiteral("config.xml")), {2, 1, QStringLiteral("127.0.0.1:%1").arg(port)}, 0);
+}
+
+bool showedList(const WindowRun &window, int students)
+{
+    if (window.seconds >= 0 && window.figures.value(QStringLiteral("rows")).toInt() == students
+        && window.figures.value(QStringLiteral("started")) == QLatin1String("1"))
+        return true;
+    QTextStream out(stdout);
+    out << "the window did not show the list:";
+    for (auto it = window.figures.cbegin(); it != window.figures.cend(); ++it)
+        out << ' ' << it.key() << '=' << it.value();
+    out << Qt::endl;
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     if (argc == 3 && QByteArray(argv[1]) == "--show")
         return showWindow(argc, argv, QString::fromLocal8Bit(argv[2]));
+    if (argc == 4 && QByteArray(argv[1]) == "--serve") {
+        QCoreApplication app(argc, argv);
+        SetupApplication(app);
+        return RunServe(QDir(QString::fromLocal8Bit(argv[2])).filePath(databaseName()), quint16(atoi(argv[3])));
+    }
 
     QCoreApplication app(argc, argv);
     if (argc >= 3 && QByteArray(argv[1]) == "--generate") {
@@ -144,17 +215,24 @@ int main(int argc, char *argv[])
     for (int run = 0; run < runs; ++run) {
         floor = std::min(floor, bench::sqlite3Seconds(database, floorSql));
         const WindowRun window = runWindow(folder);
-        if (window.seconds < 0 || window.figures.value(QStringLiteral("rows")).toInt() != students
-            || window.figures.value(QStringLiteral("started")) != QLatin1String("1")) {
-            out << "the window did not show the list:";
-            for (auto it = window.figures.cbegin(); it != window.figures.cend(); ++it)
-                out << ' ' << it.key() << '=' << it.value();
-            out << Qt::endl;
+        if (!showedList(window, students))
             return 1;
-        }
         program = std::min(program, window.seconds);
         constructor = std::min(constructor, window.figures.value(QStringLiteral("constructor")).toDouble());
         peak = std::max(peak, window.figures.value(QStringLiteral("peak")).toDouble());
+    }
+    double network = 1e9;
+    {
+        const quint16 port = freePort();
+        const ServerProcess server(folder, port, dir.filePath(QStringLiteral("run")));
+        const QString networkFolder = dir.filePath(QStringLiteral("network"));
+        prepareNetworkFolder(networkFolder, folder, port);
+        for (int run = 0; run < runs; ++run) {
+            const WindowRun window = runWindow(networkFolder);
+            if (!showedList(window, students))
+                return 1;
+            network = std::min(network, window.seconds);
+        }
     }
     rusage children{};
     getrusage(RUSAGE_CHILDREN, &children);
@@ -163,6 +241,8 @@ int main(int argc, char *argv[])
                        3);
     out << "  (of which in the window process until the constructor returned: "
         << QString::number(constructor, 'f', 3) << " s)" << Qt::endl;
+    bench::printFigure(QStringLiteral("a network computer's start-up until the list is shown, against the local one"),
+                       network, program, 3);
     bench::printAgainstMark(QStringLiteral("peak memory of the window with the list (VmHWM)"), peak, -1, 200,
                             QStringLiteral("MB"));
     out << "  (largest child's max RSS by getrusage: " << QString::number(children.ru_maxrss / 1024.0, 'f', 1)

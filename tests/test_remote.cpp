@@ -1,5 +1,6 @@
 #include "storage/config.h"
 #include "storage/connection.h"
+#include "storage/localclient.h"
 #include "storage/remote/accesskey.h"
 #include "storage/remote/endpoints.h"
 #include "storage/remote/protocol.h"
@@ -9,6 +10,8 @@
 
 #include <QCborArray>
 #include <QElapsedTimer>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QMutex>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -17,6 +20,7 @@
 #include <QTcpSocket>
 #include <QTextStream>
 #include <QThread>
+#include <QtEndian>
 
 // A real server process (`zoriva serve`) on loopback, reached by network clients over TLS and by
 // the server computer's own client over the local socket.
@@ -109,6 +113,36 @@ int holdTransaction(const QStringList &args)
     return 0;
 }
 
+// The most memory the process has held so far, from the kernel's own count.
+qint64 peakMemoryBytes(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+// A server on the local socket that answers any request with a frame announcing the given length,
+// then hangs up.
+void answerWithFrameOf(const QString &name, quint32 length)
+{
+    QLocalServer server;
+    if (!server.listen(name) || !server.waitForNewConnection(10000))
+        return;
+    QLocalSocket *peer = server.nextPendingConnection();
+    if (!peer->waitForReadyRead(10000))
+        return;
+    peer->readAll();
+    QByteArray header(4, Qt::Uninitialized);
+    qToBigEndian(length, header.data());
+    peer->write(header + QByteArray(4096, 'x'));
+    peer->waitForBytesWritten(10000);
+    peer->disconnectFromServer();
+}
+
 } // namespace
 
 class TestRemote : public QObject {
@@ -156,6 +190,81 @@ private slots:
         QCOMPARE(m_server.exitCode(), 0);
         QVERIFY(m_server.readAllStandardOutput().contains("Сервер остановлен"));
         QVERIFY(!QFile::exists(localName()));
+    }
+
+    // Well-formed requests over the bound are refused from their length alone: the body is never
+    // read, so the server does not grow by it, and the others are served on.
+    void oversizedRequestIsRefusedUnread_data()
+    {
+        QTest::addColumn<qint64>("textBytes");
+        QTest::newRow("just over") << qint64(MaxRequestBytes);
+        QTest::newRow("48 MiB") << qint64(48 * 1024 * 1024);
+    }
+
+    void oversizedRequestIsRefusedUnread()
+    {
+        QFETCH(qint64, textBytes);
+        const QByteArray request = Frame(EncodeRequest(
+            {RemoteOperation::ExecuteList, QStringLiteral("SELECT length(?)"), {QString(textBytes, QLatin1Char('x'))}, {}}));
+        QVERIFY(request.size() > MaxRequestBytes);
+        const qint64 peakBefore = peakMemoryBytes(m_server.processId());
+        QVERIFY(peakBefore > 0);
+        const std::unique_ptr<QIODevice> connection = LocalConnector(localName())();
+        connection->write(request);
+        while (connection->bytesToWrite() > 0 && connection->waitForBytesWritten(10000)) {
+        }
+        QVERIFY(closedByServer(*connection));
+        QCOMPARE(countOf(*networkClient(m_key), QStringLiteral("Никто")), 0);
+        const qint64 growth = peakMemoryBytes(m_server.processId()) - peakBefore;
+        QVERIFY2(growth < 8 * 1024 * 1024, qPrintable(QString::number(growth)));
+    }
+
+    // A server's frame over the bound is refused as soon as its length arrives.
+    void oversizedAnswerIsRefused()
+    {
+        const QString name = m_dir.filePath(QStringLiteral("run/oversized-answer"));
+        std::unique_ptr<QThread> server(QThread::create(answerWithFrameOf, name, quint32(MaxAnswerBytes + 1)));
+        server->start();
+        RemoteClient client(LocalConnector(name));
+        bool connected = false;
+        for (int attempt = 0; attempt < 100 && !connected; ++attempt) {
+            try {
+                client.ExecuteList(QStringLiteral("SELECT 1"));
+                QFAIL("the oversized answer was taken");
+            } catch (const StorageError &e) {
+                const QString message = QString::fromUtf8(e.what());
+                connected = !message.contains(QStringLiteral("не запущен"));
+                if (connected)
+                    QVERIFY2(message.contains(QStringLiteral("не по протоколу")), e.what());
+                else
+                    QThread::msleep(50);
+            }
+        }
+        QVERIFY(connected);
+        QVERIFY(server->wait(10000));
+    }
+
+    // A batch far longer than one request and a list far longer than one answer frame: the batch
+    // goes in parts inside its transaction, and the network computer gets the list whole, the same
+    // as the server's own database gives it.
+    void longBatchAndListArriveWhole()
+    {
+        constexpr int Rows = 100000;
+        const QString fam = QStringLiteral("Длинный-").repeated(12);
+        const auto client = networkClient(m_key);
+        QVERIFY(client->TransactionBegin(TSQLPatients::tableInfo()));
+        QVERIFY(client->BatchStart(TSQLPatients::tableInfo()));
+        for (int i = 0; i < Rows; ++i)
+            client->BatchAdd(student(fam + QString::number(i)));
+        QCOMPARE(client->BatchSend().size(), Rows);
+        client->Commit();
+
+        const QString sql = QStringLiteral("SELECT * FROM Patients ORDER BY ID");
+        const QByteArray remote = client->ExecuteList(sql).Serialize();
+        const QByteArray local = LocalClient(m_dir.filePath(QStringLiteral("server/zoriva.db3"))).ExecuteList(sql).Serialize();
+        QVERIFY(local.size() > 2 * MaxAnswerBytes);
+        QVERIFY(remote == local);
+        client->Execute(QStringLiteral("DELETE FROM Patients WHERE Fam LIKE ?"), {fam + QLatin1Char('%')});
     }
 
     void concurrentClientsEveryRowArrives()

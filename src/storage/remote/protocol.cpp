@@ -3,6 +3,7 @@
 #include <QCborArray>
 #include <QCborStreamReader>
 #include <QtEndian>
+#include <algorithm>
 
 namespace {
 
@@ -14,6 +15,10 @@ const QString ParamsKey = QStringLiteral("params");
 const QString BatchKey = QStringLiteral("batch");
 const QString ResultKey = QStringLiteral("result");
 const QString ErrorKey = QStringLiteral("error");
+const QString PartKey = QStringLiteral("part");
+
+// Room in a frame for the map around a request's batch or an answer's bytes.
+constexpr qsizetype EnvelopeBytes = 1024;
 
 // The same kinds of value the local client binds, so a statement means the same on both sides.
 QCborValue encodeValue(const QVariant &value)
@@ -95,6 +100,11 @@ RemoteOperation decodeOperation(const QCborValue &operation)
     return RemoteOperation(code);
 }
 
+QCborArray encodeStatement(const SqlStatement &statement)
+{
+    return QCborArray{statement.sql, encodeValues(statement.params)};
+}
+
 } // namespace
 
 QByteArray Frame(const QCborValue &message)
@@ -130,10 +140,26 @@ QCborMap EncodeRequest(const RemoteRequest &request)
     if (request.operation == RemoteOperation::ExecuteBatch) {
         QCborArray batch;
         for (const SqlStatement &statement : request.batch)
-            batch.append(QCborArray{statement.sql, encodeValues(statement.params)});
+            batch.append(encodeStatement(statement));
         map.insert(BatchKey, batch);
     }
     return map;
+}
+
+QList<QList<SqlStatement>> BatchParts(const QList<SqlStatement> &statements)
+{
+    QList<QList<SqlStatement>> parts(1);
+    qsizetype partBytes = 0;
+    for (const SqlStatement &statement : statements) {
+        const qsizetype bytes = QCborValue(encodeStatement(statement)).toCbor().size();
+        if (!parts.last().isEmpty() && partBytes + bytes > MaxRequestBytes - EnvelopeBytes) {
+            parts.append(QList<SqlStatement>());
+            partBytes = 0;
+        }
+        parts.last().append(statement);
+        partBytes += bytes;
+    }
+    return parts;
 }
 
 RemoteRequest DecodeRequest(const QCborValue &message)
@@ -153,6 +179,43 @@ RemoteRequest DecodeRequest(const QCborValue &message)
 QCborMap ResultAnswer(const QCborValue &result)
 {
     return QCborMap{{ResultKey, result}};
+}
+
+AnswerFrames::AnswerFrames(const QCborMap &answer)
+{
+    const QCborValue result = answer.value(ResultKey);
+    if (result.isByteArray() && result.toByteArray().size() > MaxAnswerBytes - EnvelopeBytes)
+        m_result = result.toByteArray();
+    else
+        m_answer = answer;
+}
+
+QByteArray AnswerFrames::Next()
+{
+    if (m_result.isEmpty()) {
+        m_done = true;
+        return Frame(m_answer);
+    }
+    const qsizetype length = std::min(MaxAnswerBytes - EnvelopeBytes, m_result.size() - m_sent);
+    const QByteArray part = m_result.mid(m_sent, length);
+    m_sent += length;
+    m_done = m_sent == m_result.size();
+    return Frame(m_done ? ResultAnswer(part) : QCborMap{{PartKey, part}});
+}
+
+std::optional<QCborValue> AnswerJoiner::Take(const QCborValue &message)
+{
+    const QCborMap map = message.toMap();
+    if (map.size() == 1 && map.value(PartKey).isByteArray()) {
+        m_parts += map.value(PartKey).toByteArray();
+        return std::nullopt;
+    }
+    if (m_parts.isEmpty())
+        return message;
+    const QCborValue last = map.value(ResultKey);
+    if (map.size() != 1 || !last.isByteArray())
+        throw ProtocolError("parts of an answer end without a result");
+    return ResultAnswer(std::exchange(m_parts, {}) + last.toByteArray());
 }
 
 QCborMap ErrorAnswer(const QString &message)

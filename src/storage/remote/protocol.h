@@ -14,10 +14,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A merge sends thousands of students in one batch; nothing the program sends comes near this.
-constexpr qsizetype MaxRequestBytes = 64 * 1024 * 1024;
-// The list of every student of a region, as one result table.
-constexpr qsizetype MaxAnswerBytes = 512 * 1024 * 1024;
+// What one peer can make the server hold for a request it reads: a statement with its values is
+// a few kilobytes, and a long batch (the seeding of the diagnoses, a merge) goes as several
+// requests of at most this size inside its transaction.
+constexpr qsizetype MaxRequestBytes = 1024 * 1024;
+// The longest frame of an answer either side accepts. A longer result (the list of every student
+// of a region) goes as several frames that the client joins.
+constexpr qsizetype MaxAnswerBytes = 16 * 1024 * 1024;
 
 enum class RemoteOperation { ExecuteList = 1, Execute, ExecuteBatch, TransactionBegin, Commit, RollBack };
 
@@ -34,9 +37,38 @@ QByteArray Frame(const QCborValue &message);
 std::optional<QCborValue> TakeMessage(QByteArray &buffer, qsizetype limit);
 
 QCborMap EncodeRequest(const RemoteRequest &request);
+// The batch cut, in order, into parts whose requests stay within MaxRequestBytes; a statement too
+// long for any request is a part of its own, which the client then refuses to send.
+QList<QList<SqlStatement>> BatchParts(const QList<SqlStatement> &statements);
 RemoteRequest DecodeRequest(const QCborValue &message); // throws ProtocolError
 
 QCborMap ResultAnswer(const QCborValue &result);
+
+// The frames of one answer, each within MaxAnswerBytes: a byte-array result too long for one goes
+// as parts, the last of them as the result. Cut one frame at a time, so that a server sending to
+// a slow reader holds the result once and not its frames besides.
+class AnswerFrames {
+public:
+    explicit AnswerFrames(const QCborMap &answer);
+    bool AtEnd() const { return m_done; }
+    QByteArray Next();
+
+private:
+    QCborMap m_answer;  // an answer that fits in one frame
+    QByteArray m_result; // the result being cut, when it does not
+    qsizetype m_sent = 0;
+    bool m_done = false;
+};
+
+// Joins the parts of an answer as they arrive, up to its final answer.
+class AnswerJoiner {
+public:
+    // The answer once it is complete with the parts before it; none after a part.
+    std::optional<QCborValue> Take(const QCborValue &message);
+
+private:
+    QByteArray m_parts;
+};
 QCborMap ErrorAnswer(const QString &message);
 // The result of an answer; throws StorageError with the server's text for an error answer and
 // ProtocolError for anything else that is not an answer.

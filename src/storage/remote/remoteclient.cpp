@@ -42,9 +42,14 @@ qint64 RemoteClient::Execute(const QString &sql, const QVariantList &params)
 
 QList<qint64> RemoteClient::ExecuteBatch(const QList<SqlStatement> &statements)
 {
+    const QList<QList<SqlStatement>> parts = BatchParts(statements);
+    // Outside a transaction the parts would not be all-or-nothing together, as a batch is.
+    if (parts.size() > 1 && !m_inTransaction)
+        throw StorageError("Запрос к серверу слишком велик");
     QList<qint64> ids;
-    for (const QCborValue &id : call({RemoteOperation::ExecuteBatch, {}, {}, statements}, &QCborValue::isArray).toArray())
-        ids << id.toInteger();
+    for (const QList<SqlStatement> &part : parts)
+        for (const QCborValue &id : call({RemoteOperation::ExecuteBatch, {}, {}, part}, &QCborValue::isArray).toArray())
+            ids << id.toInteger();
     return ids;
 }
 
@@ -104,13 +109,17 @@ QCborValue RemoteClient::exchange(const QByteArray &frame)
     while (device.bytesToWrite() > 0)
         if (!device.waitForBytesWritten(AnswerTimeoutMs))
             throw ConnectionBroken();
-    std::optional<QCborValue> answer;
-    while (!(answer = TakeMessage(m_received, MaxAnswerBytes))) {
-        if (device.bytesAvailable() == 0 && !device.waitForReadyRead(AnswerTimeoutMs))
-            throw ConnectionBroken();
-        m_received += device.readAll();
+    AnswerJoiner joiner;
+    for (;;) {
+        std::optional<QCborValue> message;
+        while (!(message = TakeMessage(m_received, MaxAnswerBytes))) {
+            if (device.bytesAvailable() == 0 && !device.waitForReadyRead(AnswerTimeoutMs))
+                throw ConnectionBroken();
+            m_received += device.readAll();
+        }
+        if (std::optional<QCborValue> answer = joiner.Take(*message))
+            return *answer;
     }
-    return *answer;
 }
 
 QIODevice &RemoteClient::connection()

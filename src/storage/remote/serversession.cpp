@@ -7,6 +7,7 @@ ServerSession::ServerSession(QIODevice *socket, ServerEngine &engine, QObject *p
 {
     m_socket->setParent(this);
     connect(m_socket, &QIODevice::readyRead, this, &ServerSession::receive);
+    connect(m_socket, &QIODevice::bytesWritten, this, &ServerSession::sendAnswer);
     receive(); // what arrived with the connection
 }
 
@@ -19,7 +20,7 @@ void ServerSession::receive()
 {
     if (m_socket->bytesAvailable() == 0)
         return;
-    if (m_pending) // the client does not wait for its answer
+    if (m_pending || m_answer) // the client does not wait for its answer
         return drop();
     m_buffer += m_socket->readAll();
     try {
@@ -41,10 +42,23 @@ void ServerSession::Resume()
         return;
     if (!m_engine.MayRun(*this, *m_pending))
         return m_engine.Hold(this);
-    QByteArray answer = Frame(m_engine.Run(*this, *std::exchange(m_pending, std::nullopt)));
-    if (answer.size() > MaxAnswerBytes)
-        answer = Frame(ErrorAnswer(QStringLiteral("Ответ сервера слишком велик")));
-    m_socket->write(answer);
+    m_answer.emplace(m_engine.Run(*this, *std::exchange(m_pending, std::nullopt)));
+    sendAnswer();
+}
+
+void ServerSession::sendAnswer()
+{
+    // The next frame is cut only once the socket holds less than one: a reader that does not read
+    // makes the server hold the result and at most two frames of it.
+    while (m_answer && m_socket->bytesToWrite() < MaxAnswerBytes) {
+        const QByteArray frame = m_answer->Next();
+        if (m_answer->AtEnd())
+            m_answer.reset();
+        if (frame.size() > MaxAnswerBytes) // a single value that no frame holds
+            m_socket->write(Frame(ErrorAnswer(QStringLiteral("Ответ сервера слишком велик"))));
+        else
+            m_socket->write(frame);
+    }
 }
 
 void ServerSession::drop()

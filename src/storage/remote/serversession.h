@@ -22,10 +22,13 @@ public:
 
 private:
     void receive();
+    // Writes the frames of the answer as the socket takes them.
+    void sendAnswer();
     void drop();
 
     QIODevice *m_socket;
     ServerEngine &m_engine;
     QByteArray m_buffer;
     std::optional<RemoteRequest> m_pending;
+    std::optional<AnswerFrames> m_answer; // still being sent
 };
