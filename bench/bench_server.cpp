@@ -2,6 +2,8 @@
 // an МО's students and saves of new students, alternately) over TLS on loopback to one
 // `zoriva serve`. Prints requests per second and the 99th-percentile latency against a floor:
 // one client's requests run one after another on a copy of the database file in this process.
+// Then the same run again while 100 plain TCP connections that never send a byte come and go, as
+// printers and port scanners make them, with the key holders' p99 against the quiet run's.
 // Fails when a client fails or a saved student is missing afterwards.
 #include "storage/localclient.h"
 #include "storage/remote/accesskey.h"
@@ -11,12 +13,17 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QDeadlineTimer>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 
@@ -27,6 +34,9 @@ constexpr int RequestsPerClient = 500;
 constexpr int ListedStudents = 500; // the МО whose list every load reads
 constexpr int ListedMO = 1;
 constexpr int SavedMO = 2; // saves go elsewhere, so every load reads the same list
+constexpr int SilentConnections = 100;
+constexpr int SilentAddresses = 4; // 127.0.0.2 and on, so that no address reaches the server's limit
+constexpr int SilentLifeMs[] = {100, 5000}; // shorter and longer than the server's handshake deadline
 
 const QString ListSql = QStringLiteral("SELECT ID, Fam, Im, Ot, Dr, Kurs, UZ, DateObsl FROM Patients WHERE MO = ? "
                                        "ORDER BY Fam, Im, Ot");
@@ -142,6 +152,47 @@ private:
     QProcess m_process;
 };
 
+// SilentConnections plain TCP connections to the server's port that never send a byte, each hung
+// up after a random while and replaced at once, for as long as the object lives.
+class SilentNoise {
+public:
+    explicit SilentNoise(quint16 port) : m_thread(QThread::create([this, port] { run(port); })) { m_thread->start(); }
+    ~SilentNoise()
+    {
+        m_stop = true;
+        m_thread->wait();
+    }
+    int Opened() const { return m_opened; }
+
+private:
+    void run(quint16 port)
+    {
+        struct Silent {
+            std::unique_ptr<QTcpSocket> socket;
+            QDeadlineTimer until;
+        };
+        std::vector<Silent> silent(SilentConnections);
+        QRandomGenerator random(3);
+        while (!m_stop) {
+            for (int i = 0; i < SilentConnections; ++i) {
+                if (silent[i].socket && !silent[i].until.hasExpired())
+                    continue;
+                silent[i].socket = std::make_unique<QTcpSocket>();
+                silent[i].socket->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + i % SilentAddresses)));
+                silent[i].socket->connectToHost(QHostAddress::LocalHost, port);
+                silent[i].until.setRemainingTime(random.bounded(SilentLifeMs[0], SilentLifeMs[1]));
+                ++m_opened;
+            }
+            QCoreApplication::processEvents();
+            QThread::msleep(10);
+        }
+    }
+
+    std::atomic<bool> m_stop = false;
+    std::atomic<int> m_opened = 0;
+    std::unique_ptr<QThread> m_thread;
+};
+
 void seedList(StorageClient &client)
 {
     client.BatchStart(TSQLPatients::tableInfo());
@@ -221,8 +272,9 @@ int runBenchmark()
     seedList(checker);
     QFile::copy(dir.filePath(QStringLiteral("server/zoriva.db3")), dir.filePath(QStringLiteral("floor.db3")));
 
+    const QStringList clientArgs{QString::number(port), keyFile};
     qint64 elapsedNs = 0;
-    const QList<qint64> latencies = runClients({QString::number(port), keyFile}, elapsedNs);
+    const QList<qint64> latencies = runClients(clientArgs, elapsedNs);
     checkSaves(checker);
     out() << Clients << " clients x " << RequestsPerClient << " requests, every save present" << Qt::endl;
     const Figures served = figures(latencies, elapsedNs);
@@ -231,6 +283,21 @@ int runBenchmark()
     print("floor, the same requests in one process on the file", floor);
     out() << "throughput ratio " << QString::number(served.requestsPerSecond / floor.requestsPerSecond, 'f', 2)
           << Qt::endl;
+
+    checker.Execute(QStringLiteral("DELETE FROM Patients WHERE MO = ?"), {SavedMO});
+    Figures noisy{};
+    int silentOpened = 0;
+    {
+        const SilentNoise noise(port);
+        const QList<qint64> noisyLatencies = runClients(clientArgs, elapsedNs);
+        noisy = figures(noisyLatencies, elapsedNs);
+        silentOpened = noise.Opened();
+    }
+    checkSaves(checker);
+    print("server over TLS among silent connections", noisy);
+    out() << silentOpened << " silent connections opened meanwhile, " << SilentConnections
+          << " at a time; p99 ratio to the quiet run "
+          << QString::number(double(noisy.p99Microseconds) / double(served.p99Microseconds), 'f', 2) << Qt::endl;
     return 0;
 }
 

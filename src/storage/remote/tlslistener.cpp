@@ -111,9 +111,11 @@ void TlsListener::startHandshake(QSslSocket *socket, const QHostAddress &address
         deadline->deleteLater();
         emit Admitted(socket);
     });
+    // TLS is set up once the peer speaks: a connection that never sends a byte costs no TLS state.
+    connect(socket, &QIODevice::readyRead, this, [socket] { socket->startServerEncryption(); },
+            Qt::SingleShotConnection);
     socket->setSslConfiguration(m_configuration);
     deadline->start(HandshakeDeadlineMs);
-    socket->startServerEncryption();
 }
 
 void TlsListener::endHandshake(const QHostAddress &address)
