@@ -5,6 +5,7 @@
 #include "storage/remote/endpoints.h"
 #include "storage/remote/protocol.h"
 #include "storage/remote/remoteclient.h"
+#include "storage/remote/storageserver.h"
 #include "storage/remote/tlslistener.h"
 #include "testsupport.h"
 
@@ -313,7 +314,12 @@ private slots:
         owner->Add(inside);
 
         const auto other = localClient();
-        QVERIFY(!other->TransactionBegin(TSQLPatients::tableInfo()));
+        try {
+            other->TransactionBegin(TSQLPatients::tableInfo());
+            QFAIL("a second transaction was begun");
+        } catch (const StorageError &e) {
+            QVERIFY2(QString::fromUtf8(e.what()).startsWith(QStringLiteral("База занята другим компьютером")), e.what());
+        }
         QString failure;
         std::unique_ptr<QThread> waiting(QThread::create([&] {
             try {
@@ -334,6 +340,60 @@ private slots:
         QCOMPARE(countOf(*other, QStringLiteral("Снаружи")), 1);
         QVERIFY(other->TransactionBegin(TSQLPatients::tableInfo()));
         other->RollBack();
+    }
+
+    // A begin refused while another computer writes is tried again and succeeds once that write ends.
+    void refusedBeginIsTriedAgain()
+    {
+        const auto owner = networkClient(m_key);
+        QVERIFY(owner->TransactionBegin(TSQLPatients::tableInfo()));
+        bool begun = false;
+        QString failure;
+        std::unique_ptr<QThread> waiting(QThread::create([&] {
+            try {
+                const auto other = networkClient(m_key);
+                begun = other->TransactionBegin(TSQLPatients::tableInfo());
+                other->RollBack();
+            } catch (const std::exception &e) {
+                failure = QString::fromUtf8(e.what());
+            }
+        }));
+        waiting->start();
+        QVERIFY(!waiting->wait(1500)); // refused at least once meanwhile
+        owner->Commit();
+        QVERIFY(waiting->wait(10000));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY(begun);
+    }
+
+    // A computer gone silent inside its transaction (its power cut, so that no packet tells the
+    // server it is gone) holds the others only for the server's idle limit; what it wrote is gone,
+    // its connection closed and the server's log says so.
+    void silentOwnerIsRolledBack()
+    {
+        constexpr std::chrono::milliseconds IdleLimit{1500};
+        const quint16 port = freePort();
+        const QByteArray key(AccessKeyBytes, 'k');
+        StorageServer server({m_dir.filePath(QStringLiteral("silent.db3")),
+                              runtimeFolder(m_dir.filePath(QStringLiteral("run-silent"))) + QStringLiteral("/zoriva"), port,
+                              key, IdleLimit});
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d Клиент "
+                                                               "127\\.0\\.0\\.1:\\d+ .*таблица Patients.*запросов в ней: 2\\).*"
+                                                               "транзакция отменена, соединение закрыто$")));
+        RemoteClient owner(NetworkConnector(QStringLiteral("127.0.0.1"), port, key));
+        QVERIFY(owner.TransactionBegin(TSQLPatients::tableInfo()));
+        TSQLPatients unsaved = student(QStringLiteral("Молчун"));
+        owner.Add(unsaved);
+
+        RemoteClient other(NetworkConnector(QStringLiteral("127.0.0.1"), port, key));
+        QElapsedTimer waited;
+        waited.start();
+        QCOMPARE(countOf(other, QStringLiteral("Молчун")), 0);
+        QVERIFY2(waited.elapsed() < (IdleLimit + std::chrono::seconds(5)).count(), qPrintable(QString::number(waited.elapsed())));
+        QVERIFY(other.TransactionBegin(TSQLPatients::tableInfo()));
+        other.RollBack();
+        QVERIFY_THROWS_EXCEPTION(StorageError, owner.Commit());
     }
 
     void killedClientLeavesNoTrace()

@@ -8,12 +8,18 @@
 #include <QScopeGuard>
 #include <QSslPreSharedKeyAuthenticator>
 #include <QSslSocket>
+#include <QThread>
 
 namespace {
 
 constexpr int ConnectTimeoutMs = 5000;
 // Long enough to wait out another computer's transaction, which holds this request meanwhile.
 constexpr int AnswerTimeoutMs = 120000;
+// Another computer's transaction is a short write; one left open by a computer gone silent is
+// ended by the server after its idle limit. A few tries a second apart let a short one finish
+// without keeping the window waiting long for a long one.
+constexpr int BeginAttempts = 6;
+constexpr int BeginRetryWaitMs = 1000;
 
 // Thrown inside the client when the connection broke; the caller learns it as a StorageError.
 struct ConnectionBroken {};
@@ -57,8 +63,17 @@ bool RemoteClient::TransactionBegin(const TableInfo &table)
 {
     if (m_inTransaction)
         return false;
-    m_inTransaction = call({RemoteOperation::TransactionBegin, table.name, {}, {}}, &QCborValue::isBool).toBool();
-    return m_inTransaction;
+    for (int attempt = 1;; ++attempt) {
+        m_inTransaction = call({RemoteOperation::TransactionBegin, table.name, {}, {}}, &QCborValue::isBool).toBool();
+        if (m_inTransaction)
+            return true;
+        if (attempt == BeginAttempts)
+            throw StorageError(QStringLiteral("База занята другим компьютером: он записывает в неё уже больше %1 с. "
+                                              "Изменения не сохранены, повторите действие позже.")
+                                   .arg((BeginAttempts - 1) * BeginRetryWaitMs / 1000)
+                                   .toStdString());
+        QThread::msleep(BeginRetryWaitMs);
+    }
 }
 
 void RemoteClient::Commit()

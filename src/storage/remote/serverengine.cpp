@@ -1,9 +1,11 @@
 #include "storage/remote/serverengine.h"
 
+#include "storage/remote/peerauthorizer.h"
 #include "storage/remote/protocol.h"
 #include "storage/remote/serversession.h"
 
 #include <QCborArray>
+#include <QDebug>
 #include <QScopeGuard>
 
 namespace {
@@ -18,15 +20,23 @@ const TableInfo &modelTable(const QString &name)
 
 } // namespace
 
-ServerEngine::ServerEngine(const QString &databaseFile) : m_database(databaseFile) {}
+ServerEngine::ServerEngine(const QString &databaseFile, std::chrono::milliseconds idleLimit)
+    : m_database(databaseFile)
+{
+    m_database.Restrict(PeerRefusal); // brought up to the model; what runs on it now is the clients' SQL
+    m_idle.setSingleShot(true);
+    m_idle.setInterval(idleLimit);
+    m_idle.callOnTimeout([this] { expire(); });
+}
 
 bool ServerEngine::MayRun(const ServerSession &session, const RemoteRequest &request) const
 {
     return !m_owner || m_owner == &session || request.operation == RemoteOperation::TransactionBegin;
 }
 
-QCborMap ServerEngine::Run(const ServerSession &session, const RemoteRequest &request)
+QCborMap ServerEngine::Run(ServerSession &session, const RemoteRequest &request)
 {
+    const auto noted = qScopeGuard([this, &session] { noteRequest(session); });
     try {
         return ResultAnswer(execute(session, request));
     } catch (const std::exception &e) {
@@ -34,7 +44,7 @@ QCborMap ServerEngine::Run(const ServerSession &session, const RemoteRequest &re
     }
 }
 
-QCborValue ServerEngine::execute(const ServerSession &session, const RemoteRequest &request)
+QCborValue ServerEngine::execute(ServerSession &session, const RemoteRequest &request)
 {
     switch (request.operation) {
     case RemoteOperation::ExecuteList:
@@ -58,14 +68,40 @@ QCborValue ServerEngine::execute(const ServerSession &session, const RemoteReque
     return QCborValue(nullptr);
 }
 
-bool ServerEngine::begin(const ServerSession &session, const QString &tableName)
+bool ServerEngine::begin(ServerSession &session, const QString &tableName)
 {
     if (m_owner)
         return false;
     if (!m_database.TransactionBegin(modelTable(tableName)))
         return false;
     m_owner = &session;
+    m_transaction = {tableName, QDateTime::currentDateTime(), 0};
     return true;
+}
+
+// Counted after the request has run: the idle time is the owner's, not the server's.
+void ServerEngine::noteRequest(const ServerSession &session)
+{
+    if (m_owner != &session)
+        return;
+    ++m_transaction.requests;
+    m_idle.start();
+}
+
+void ServerEngine::expire()
+{
+    ServerSession *owner = m_owner;
+    if (!owner)
+        return;
+    const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    qWarning().noquote() << QStringLiteral("%1 Клиент %2 молчал %3 с внутри транзакции (таблица %4, начата %5, "
+                                           "запросов в ней: %6): транзакция отменена, соединение закрыто")
+                                .arg(QDateTime::currentDateTime().toString(format), owner->Peer())
+                                .arg(m_idle.interval() / 1000.0)
+                                .arg(m_transaction.table, m_transaction.began.toString(format))
+                                .arg(m_transaction.requests);
+    Forget(owner);
+    owner->Close();
 }
 
 void ServerEngine::finish(bool commit)
@@ -88,6 +124,7 @@ void ServerEngine::finish(bool commit)
 void ServerEngine::release()
 {
     m_owner = nullptr;
+    m_idle.stop();
     for (ServerSession *session : std::exchange(m_held, {}))
         QMetaObject::invokeMethod(session, &ServerSession::Resume, Qt::QueuedConnection);
 }

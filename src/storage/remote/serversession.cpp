@@ -2,8 +2,27 @@
 
 #include "storage/remote/serverengine.h"
 
+#include <QAbstractSocket>
+#include <QHostAddress>
+
+namespace {
+
+QString peerOf(const QIODevice *socket)
+{
+    if (const auto *network = qobject_cast<const QAbstractSocket *>(socket)) {
+        // A listener on every address sees IPv4 peers as IPv6-mapped; an administrator knows them as IPv4.
+        bool isIPv4 = false;
+        const quint32 ipv4 = network->peerAddress().toIPv4Address(&isIPv4);
+        const QHostAddress address = isIPv4 ? QHostAddress(ipv4) : network->peerAddress();
+        return QStringLiteral("%1:%2").arg(address.toString()).arg(network->peerPort());
+    }
+    return QStringLiteral("этого компьютера (локальный канал)");
+}
+
+} // namespace
+
 ServerSession::ServerSession(QIODevice *socket, ServerEngine &engine, QObject *parent)
-    : QObject(parent), m_socket(socket), m_engine(engine)
+    : QObject(parent), m_socket(socket), m_peer(peerOf(socket)), m_engine(engine)
 {
     m_socket->setParent(this);
     connect(m_socket, &QIODevice::readyRead, this, &ServerSession::receive);
@@ -21,7 +40,7 @@ void ServerSession::receive()
     if (m_socket->bytesAvailable() == 0)
         return;
     if (m_pending || m_answer) // the client does not wait for its answer
-        return drop();
+        return Close();
     m_buffer += m_socket->readAll();
     try {
         std::optional<QCborValue> message = TakeMessage(m_buffer, MaxRequestBytes);
@@ -31,7 +50,7 @@ void ServerSession::receive()
             throw ProtocolError("a second request before the answer");
         m_pending = DecodeRequest(*message);
     } catch (const ProtocolError &) {
-        return drop();
+        return Close();
     }
     Resume();
 }
@@ -61,7 +80,7 @@ void ServerSession::sendAnswer()
     }
 }
 
-void ServerSession::drop()
+void ServerSession::Close()
 {
     m_socket->close();
     deleteLater();

@@ -19,14 +19,18 @@ public:
 
     // Runs the waiting request once the transaction it waited for has ended.
     void Resume();
+    // Ends the connection without answering; the session goes with it.
+    void Close();
+    // Who is on the other end, for the server's log.
+    const QString &Peer() const { return m_peer; }
 
 private:
     void receive();
     // Writes the frames of the answer as the socket takes them.
     void sendAnswer();
-    void drop();
 
     QIODevice *m_socket;
+    QString m_peer;
     ServerEngine &m_engine;
     QByteArray m_buffer;
     std::optional<RemoteRequest> m_pending;

@@ -5,9 +5,14 @@
 #include <QByteArray>
 #include <QString>
 #include <QThread>
+#include <chrono>
 #include <memory>
 
 class ServerListeners;
+
+// How long a transaction may go without a request before the server rolls it back and closes its
+// connection: far longer than any write of the program takes between two of its requests.
+constexpr std::chrono::seconds TransactionIdleLimit{30};
 
 class StorageServer {
 public:
@@ -16,6 +21,7 @@ public:
         QString localName; // of the local socket
         quint16 port = 0;  // of the network listener
         QByteArray key;    // the access key of network computers
+        std::chrono::milliseconds transactionIdleLimit = TransactionIdleLimit;
     };
 
     // Opens the database (creating missing tables and columns) and starts listening; throws
