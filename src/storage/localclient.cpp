@@ -74,20 +74,6 @@ ResultTable readAll(SQLite::Statement &statement)
     return builder.take();
 }
 
-// Runs the statement and turns an SQLite failure into a StorageError, leaving it reusable.
-template <class Action>
-auto guarded(SQLite::Statement &statement, Action action)
-{
-    try {
-        auto result = action();
-        statement.reset();
-        return result;
-    } catch (const SQLite::Exception &e) {
-        statement.tryReset(); // answers the failure once more, already being told
-        throw SqliteStorageError(e);
-    }
-}
-
 // A failure to open names the file: the user may have several.
 StorageError inFile(const QString &message, const QString &databaseFile)
 {
@@ -126,7 +112,50 @@ LocalClient::~LocalClient()
 {
     m_statements.clear(); // statements must be finalised before the database closes
     if (m_inTransaction)
-        sqlite3_exec(m_db.getHandle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        execOwn("ROLLBACK");
+}
+
+void LocalClient::Restrict(ActionRefusal refusal)
+{
+    sqlite3_db_config(m_db.getHandle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    m_refusal = refusal;
+    // Statements prepared before are prepared again, and put to the restriction, at their next run.
+    sqlite3_set_authorizer(m_db.getHandle(), &LocalClient::authorize, this);
+}
+
+int LocalClient::authorize(void *client, int action, const char *first, const char *second, const char *, const char *)
+{
+    LocalClient &self = *static_cast<LocalClient *>(client);
+    if (self.m_ownStatement)
+        return SQLITE_OK;
+    const QString refused = self.m_refusal(action, first, second);
+    if (refused.isEmpty())
+        return SQLITE_OK;
+    if (self.m_refused.isEmpty())
+        self.m_refused = refused;
+    return SQLITE_DENY;
+}
+
+// A statement with a refused action fails with the reason for it rather than SQLite's bare words.
+StorageError LocalClient::failure(const SQLite::Exception &e)
+{
+    if (m_refused.isEmpty())
+        return SqliteStorageError(e);
+    return StorageError(std::exchange(m_refused, {}).toStdString());
+}
+
+// Runs the statement and turns an SQLite failure into a StorageError, leaving it reusable.
+template <class Action>
+auto LocalClient::guarded(SQLite::Statement &statement, Action action)
+{
+    try {
+        auto result = action();
+        statement.reset();
+        return result;
+    } catch (const SQLite::Exception &e) {
+        statement.tryReset(); // answers the failure once more, already being told
+        throw failure(e);
+    }
 }
 
 std::unique_ptr<StorageClient> LocalClient::OpenReader()
@@ -141,6 +170,7 @@ SQLite::Statement &LocalClient::prepared(const QString &sql, const QVariantList 
     if (m_statements.size() >= MaxCachedStatements && !m_statements.count(sql))
         m_statements.clear();
     auto &slot = m_statements[sql];
+    m_refused.clear();
     try {
         if (!slot)
             slot = std::make_unique<SQLite::Statement>(m_db, sql.toUtf8().toStdString());
@@ -149,7 +179,7 @@ SQLite::Statement &LocalClient::prepared(const QString &sql, const QVariantList 
             bindValue(*slot, i + 1, params[i]);
     } catch (const SQLite::Exception &e) {
         m_statements.erase(sql);
-        throw SqliteStorageError(e);
+        throw failure(e);
     }
     return *slot;
 }
@@ -173,7 +203,7 @@ qint64 LocalClient::Execute(const QString &sql, const QVariantList &params)
 void LocalClient::execRaw(const char *sql)
 {
     char *message = nullptr;
-    if (sqlite3_exec(m_db.getHandle(), sql, nullptr, nullptr, &message) != SQLITE_OK) {
+    if (execOwn(sql, &message) != SQLITE_OK) {
         const QString text = QString::fromUtf8(message ? message : "");
         sqlite3_free(message);
         throw SqliteStorageError(sqlite3_extended_errcode(m_db.getHandle()), text);
@@ -241,7 +271,15 @@ void LocalClient::RollBack()
 void LocalClient::undoAfterFailure(const char *sql) noexcept
 {
     if (transactionOpen())
-        sqlite3_exec(m_db.getHandle(), sql, nullptr, nullptr, nullptr);
+        execOwn(sql);
+}
+
+int LocalClient::execOwn(const char *sql, char **message) noexcept
+{
+    m_ownStatement = true;
+    const int result = sqlite3_exec(m_db.getHandle(), sql, nullptr, nullptr, message);
+    m_ownStatement = false;
+    return result;
 }
 
 bool LocalClient::transactionOpen()

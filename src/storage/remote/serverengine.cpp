@@ -1,5 +1,6 @@
 #include "storage/remote/serverengine.h"
 
+#include "storage/remote/peerauthorizer.h"
 #include "storage/remote/protocol.h"
 #include "storage/remote/serversession.h"
 
@@ -22,6 +23,7 @@ const TableInfo &modelTable(const QString &name)
 ServerEngine::ServerEngine(const QString &databaseFile, std::chrono::milliseconds idleLimit)
     : m_database(databaseFile)
 {
+    m_database.Restrict(PeerRefusal); // brought up to the model; what runs on it now is the clients' SQL
     m_idle.setSingleShot(true);
     m_idle.setInterval(idleLimit);
     m_idle.callOnTimeout([this] { expire(); });
