@@ -2,9 +2,13 @@
 // and nothing that reaches beyond the database file, changes how it is kept or its schema, or
 // opens a transaction behind the server's back. A real server in this process, real clients on
 // loopback.
+#include "records/diagnoses.h"
+#include "records/studentlist.h"
 #include "storage/connection.h"
 #include "storage/remote/accesskey.h"
 #include "storage/remote/remoteclient.h"
+#include "storage/seeding.h"
+#include "testsupport.h"
 
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -55,6 +59,25 @@ private slots:
         m_port = freePort();
         m_server.OpenConnection({1, 1, QStringLiteral("localhost:%1").arg(m_port)}, m_dir.filePath("zoriva.db3"), false);
         m_key = ParseAccessKey(m_server.TakeNewServerKey());
+    }
+
+    // A network computer's own work goes through: the seeding of its start (batches in a
+    // transaction), a student with a diagnosis, the list and the diagnoses read back, the removal.
+    void programsOwnWorkRuns()
+    {
+        const auto client = networkClient();
+        SeedDictionaries(*client, testsupport::fixturesFolder());
+        QVERIFY(client->ExecuteList(QStringLiteral("SELECT count(*) FROM PersonDiagnose")).GetInt(1, 0) > 0);
+
+        TSQLPatients added = student(QStringLiteral("Сеятель"));
+        client->Add(added);
+        const TSQLPersonDiagnose code = LookUpDiagnoseCode(*client, QStringLiteral("A00.0"));
+        QVERIFY(code.ID > 0);
+        QVERIFY(AddDiagnosis(*client, added.ID, code.ID, TSQLPersonDiagnoses()));
+        QCOMPARE(QueryDiagnoses(*client, added.ID).RowCount(), 1);
+        QVERIFY(QueryStudentList(*client).RowCount() >= 1);
+        client->Delete(TSQLPatients::tableInfo(), added.ID);
+        QCOMPARE(countOf(*client, QStringLiteral("Сеятель")), 0);
     }
 
     void refusedToThatClientAlone_data()
