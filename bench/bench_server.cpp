@@ -270,7 +270,9 @@ int runBenchmark()
         throw StorageError("no server key");
     RemoteClient checker(NetworkConnector(QStringLiteral("127.0.0.1"), port, ParseAccessKey(QString::fromLatin1(key.readAll()))));
     seedList(checker);
-    QFile::copy(dir.filePath(QStringLiteral("server/zoriva.db3")), dir.filePath(QStringLiteral("floor.db3")));
+    // The server holds the file open with writes perhaps still in its journal: copy one committed state.
+    LocalClient(dir.filePath(QStringLiteral("server/zoriva.db3")))
+        .Execute(QStringLiteral("VACUUM INTO ?"), {dir.filePath(QStringLiteral("floor.db3"))});
 
     const QStringList clientArgs{QString::number(port), keyFile};
     qint64 elapsedNs = 0;
