@@ -136,6 +136,34 @@ private slots:
         QVERIFY(other->TransactionBegin(TSQLPatients::tableInfo()));
         other->RollBack();
     }
+
+    // A result beyond the server's bound is refused while it is read, and the statement stopped
+    // half-way keeps no read of the file that would hold others' writes back.
+    void oversizedResultIsRefused()
+    {
+        auto intruder = networkClient();
+        QVERIFY(intruder->TransactionBegin(TSQLPatients::tableInfo()));
+        for (int i = 0; i < 150; ++i) {
+            TSQLPatients row = student(QStringLiteral("Строка"));
+            intruder->Add(row);
+        }
+        intruder->Commit();
+        try {
+            // 150³ rows of 100 bytes each.
+            intruder->ExecuteList(QStringLiteral("SELECT zeroblob(100) FROM Patients a, Patients b, Patients c "
+                                                 "WHERE a.Fam = 'Строка' AND b.Fam = 'Строка' AND c.Fam = 'Строка'"));
+            QFAIL("the server answered a result of 300 MiB");
+        } catch (const StorageError &e) {
+            QVERIFY2(QString::fromUtf8(e.what()).startsWith(QStringLiteral("Сервер отклонил запрос: ответ больше")), e.what());
+        }
+        QCOMPARE(countOf(*intruder, QStringLiteral("Нет")), 0);
+        const auto other = networkClient();
+        QVERIFY(other->TransactionBegin(TSQLPatients::tableInfo()));
+        TSQLPatients written = student(QStringLiteral("После"));
+        other->Add(written);
+        other->Commit();
+        QCOMPARE(countOf(*intruder, QStringLiteral("После")), 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPeerStatements)

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <charconv>
+#include <limits>
 #include <sqlite3.h>
 
 namespace {
@@ -54,7 +55,13 @@ void addCell(ResultTable::Builder &builder, const SQLite::Column &column)
     }
 }
 
-ResultTable readAll(SQLite::Statement &statement)
+// What a restricted client's one result may hold: several times the largest list the program
+// reads (200 000 students), so that no statement of a peer, a cross join say, makes the server
+// hold more than this for one answer.
+constexpr qint64 RestrictedResultBytes = 256 * 1024 * 1024;
+constexpr qint64 CellOverheadBytes = 5; // its offset and its NULL mark
+
+ResultTable readAll(SQLite::Statement &statement, qint64 maxBytes = std::numeric_limits<qint64>::max())
 {
     const int fields = statement.getColumnCount();
     QList<QByteArray> names;
@@ -64,12 +71,19 @@ ResultTable readAll(SQLite::Statement &statement)
     // A column reads its field of the current row, so one per field serves every row: a list of a
     // hundred thousand students makes twelve of them instead of a million.
     std::vector<SQLite::Column> columns;
+    qint64 bytes = 0;
     while (statement.executeStep()) {
         if (columns.empty())
             for (int f = 0; f < fields; ++f)
                 columns.push_back(statement.getColumn(f));
-        for (const SQLite::Column &column : columns)
+        for (const SQLite::Column &column : columns) {
             addCell(builder, column);
+            bytes += column.getBytes() + CellOverheadBytes;
+        }
+        if (bytes > maxBytes)
+            throw StorageError(QStringLiteral("Сервер отклонил запрос: ответ больше %1 МиБ")
+                                   .arg(maxBytes / (1024 * 1024))
+                                   .toStdString());
     }
     return builder.take();
 }
@@ -155,6 +169,9 @@ auto LocalClient::guarded(SQLite::Statement &statement, Action action)
     } catch (const SQLite::Exception &e) {
         statement.tryReset(); // answers the failure once more, already being told
         throw failure(e);
+    } catch (...) {
+        statement.tryReset(); // a statement stopped mid-way would keep its read of the file
+        throw;
     }
 }
 
@@ -187,7 +204,7 @@ SQLite::Statement &LocalClient::prepared(const QString &sql, const QVariantList 
 ResultTable LocalClient::ExecuteList(const QString &sql, const QVariantList &params)
 {
     SQLite::Statement &statement = prepared(sql, params);
-    return guarded(statement, [&] { return readAll(statement); });
+    return guarded(statement, [&] { return m_refusal ? readAll(statement, RestrictedResultBytes) : readAll(statement); });
 }
 
 qint64 LocalClient::Execute(const QString &sql, const QVariantList &params)
