@@ -105,10 +105,6 @@ bool saneEntrySize(const zip_stat_t &stat)
            && stat.size / HighestCompressionRatio <= stat.comp_size;
 }
 
-} // namespace
-
-namespace {
-
 // The rename must not reach the disk before the bytes it points at, or a power cut could leave an
 // empty file in place of the older one.
 bool flushToDisk(const QString &file)

@@ -85,15 +85,23 @@ StorageError foreignDatabase(const QString &reason)
             .toStdString());
 }
 
+// Each model table with the columns the file has of it, read once for the check and the upkeep.
+using ModelColumns = QList<std::pair<const TableInfo *, PresentColumns>>;
+
+ModelColumns existingModel(StorageClient &client)
+{
+    ModelColumns model;
+    for (const TableInfo *table : CreateModel())
+        model.append({table, existingColumns(client, table->name)});
+    return model;
+}
+
 // A database that has tables yet none of the model's, or a model table of other columns, belongs
 // to another program: adding ours to it would change a file that is not ours.
-void refuseForeignDatabase(StorageClient &client)
+void refuseForeignDatabase(StorageClient &client, const ModelColumns &model)
 {
-    if (!hasTables(client))
-        return; // a new file is ours to fill
     bool anyModelTable = false;
-    for (const TableInfo *table : CreateModel()) {
-        const PresentColumns present = existingColumns(client, table->name);
+    for (const auto &[table, present] : model) {
         if (present.isEmpty())
             continue;
         anyModelTable = true;
@@ -101,15 +109,14 @@ void refuseForeignDatabase(StorageClient &client)
         if (!reason.isEmpty())
             throw foreignDatabase(reason);
     }
-    if (!anyModelTable)
+    if (!anyModelTable && hasTables(client)) // a file without tables is ours to fill
         throw foreignDatabase(QStringLiteral("в нем нет ни одной таблицы программы"));
 }
 
-QList<SqlStatement> missingSchema(StorageClient &client)
+QList<SqlStatement> missingSchema(const ModelColumns &model)
 {
     QList<SqlStatement> statements;
-    for (const TableInfo *table : CreateModel()) {
-        const PresentColumns present = existingColumns(client, table->name);
+    for (const auto &[table, present] : model) {
         if (present.isEmpty()) {
             statements.append({CreateTableSql(*table), {}});
         } else {
@@ -129,6 +136,7 @@ QList<SqlStatement> missingSchema(StorageClient &client)
 
 void CreateMissingTables(StorageClient &client)
 {
-    refuseForeignDatabase(client);
-    client.ExecuteBatch(missingSchema(client));
+    const ModelColumns model = existingModel(client);
+    refuseForeignDatabase(client, model);
+    client.ExecuteBatch(missingSchema(model));
 }
