@@ -126,9 +126,8 @@ qint64 peakMemoryBytes(qint64 pid)
     return -1;
 }
 
-// A server on the local socket that answers any request with a frame announcing the given length,
-// then hangs up.
-void answerWithFrameOf(const QString &name, quint32 length)
+// A server on the local socket that answers any request with the given bytes, then hangs up.
+void answerWith(const QString &name, const QByteArray &answer)
 {
     QLocalServer server;
     if (!server.listen(name) || !server.waitForNewConnection(10000))
@@ -137,11 +136,21 @@ void answerWithFrameOf(const QString &name, quint32 length)
     if (!peer->waitForReadyRead(10000))
         return;
     peer->readAll();
-    QByteArray header(4, Qt::Uninitialized);
-    qToBigEndian(length, header.data());
-    peer->write(header + QByteArray(4096, 'x'));
+    peer->write(answer);
     peer->waitForBytesWritten(10000);
     peer->disconnectFromServer();
+}
+
+QByteArray lengthOf(quint32 length)
+{
+    QByteArray header(4, Qt::Uninitialized);
+    qToBigEndian(length, header.data());
+    return header;
+}
+
+QByteArray resultFrame(const QByteArray &bytes)
+{
+    return Frame(QCborMap{{QStringLiteral("result"), bytes}});
 }
 
 } // namespace
@@ -220,18 +229,37 @@ private slots:
         QVERIFY2(growth < 8 * 1024 * 1024, qPrintable(QString::number(growth)));
     }
 
-    // A server's frame over the bound is refused as soon as its length arrives.
-    void oversizedAnswerIsRefused()
+    // What a server answers outside the protocol breaks the connection with a message, and never
+    // reaches the window as a table: a frame over the bound is refused as soon as its length
+    // arrives, a byte string is checked against its frame before anything is allocated for it.
+    void answerOutOfProtocolIsRefused_data()
     {
-        const QString name = m_dir.filePath(QStringLiteral("run/oversized-answer"));
-        std::unique_ptr<QThread> server(QThread::create(answerWithFrameOf, name, quint32(MaxAnswerBytes + 1)));
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("frame over the bound") << lengthOf(quint32(MaxAnswerBytes + 1)) + QByteArray(4096, 'x');
+        const QByteArray endlessBytes = QByteArray::fromHex("a166") + "result" + QByteArray::fromHex("5b0000010000000000") + "abc";
+        QTest::newRow("bytes longer than their frame") << lengthOf(quint32(endlessBytes.size())) + endlessBytes;
+        QTest::newRow("parts ending in no result")
+            << Frame(QCborMap{{QStringLiteral("part"), QByteArray("abc")}}) + Frame(QCborMap{{QStringLiteral("error"), 1}});
+        QTest::newRow("a block that is no table") << resultFrame("abc");
+        const QByteArray table = LocalClient(m_dir.filePath(QStringLiteral("server/zoriva.db3")))
+                                     .ExecuteList(QStringLiteral("SELECT 'a', NULL"))
+                                     .Serialize();
+        QTest::newRow("a table cut short") << resultFrame(table.chopped(1));
+        QTest::newRow("a value where a table was due") << Frame(QCborMap{{QStringLiteral("result"), 7}});
+    }
+
+    void answerOutOfProtocolIsRefused()
+    {
+        QFETCH(QByteArray, answer);
+        const QString name = m_dir.filePath(QStringLiteral("run/answer-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
+        std::unique_ptr<QThread> server(QThread::create(answerWith, name, answer));
         server->start();
         RemoteClient client(LocalConnector(name));
         bool connected = false;
         for (int attempt = 0; attempt < 100 && !connected; ++attempt) {
             try {
                 client.ExecuteList(QStringLiteral("SELECT 1"));
-                QFAIL("the oversized answer was taken");
+                QFAIL("the answer was taken");
             } catch (const StorageError &e) {
                 const QString message = QString::fromUtf8(e.what());
                 connected = !message.contains(QStringLiteral("не запущен"));

@@ -2,6 +2,7 @@
 #include "storage/schema.h"
 #include "testsupport.h"
 
+#include <QtEndian>
 #include <QTemporaryDir>
 #include <SQLiteCpp/Database.h>
 
@@ -243,9 +244,19 @@ private slots:
         QCOMPARE(table.FieldIndex("NAME"), 1);
         QCOMPARE(table.RowFromID(2), 2);
         QCOMPARE(table.RowFromID(99), 3); // not there: the last row
-        const ResultTable copy = ResultTable::Deserialize(table.Serialize());
-        QCOMPARE(copy.Get(3, 1), QString("C"));
-        QCOMPARE(copy.Get(0, 1), QString("Name"));
+        const QByteArray block = table.Serialize();
+        const std::optional<ResultTable> copy = ResultTable::Deserialize(block);
+        QVERIFY(copy);
+        QCOMPARE(copy->Get(3, 1), QString("C"));
+        QCOMPARE(copy->Get(0, 1), QString("Name"));
+        QCOMPARE(copy->Serialize(), block);
+        // A block cut short, grown, or with a cell reaching outside the text is no table.
+        QVERIFY(!ResultTable::Deserialize(block.left(block.size() - 1)));
+        QVERIFY(!ResultTable::Deserialize(block + '\0'));
+        QByteArray outside = block;
+        const quint32 textBytes = qFromLittleEndian<quint32>(block.constData() + block.size() - 4);
+        qToLittleEndian<quint32>(textBytes + 1000, outside.data() + textBytes + 4); // the first cell's end
+        QVERIFY(!ResultTable::Deserialize(outside));
     }
 };
 

@@ -1,9 +1,10 @@
 #include "storage/resulttable.h"
 
-#include <QDataStream>
-#include <QIODevice>
+#include <QList>
+#include <QtEndian>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 int ResultTable::FieldIndex(const QString &name) const
 {
@@ -47,38 +48,74 @@ int ResultTable::RowFromID(qint64 id) const
     return m_rows;
 }
 
+namespace {
+
+// The block: the text first, so that the table read back keeps the block's own buffer as its
+// text; then the cells' end offsets (one more than cells, the first 0) as 32-bit little-endian
+// numbers, one byte per cell, 1 for NULL, and last the rows, fields and the text's length as
+// 32-bit little-endian numbers. Copied in bulk: a list of a region has millions of cells.
+constexpr qsizetype TrailerBytes = 3 * sizeof(quint32);
+
+void putNumber(char *&at, quint32 value)
+{
+    qToLittleEndian(value, at);
+    at += sizeof(quint32);
+}
+
+quint32 takeNumber(const char *&at)
+{
+    const quint32 value = qFromLittleEndian<quint32>(at);
+    at += sizeof(quint32);
+    return value;
+}
+
+} // namespace
+
 QByteArray ResultTable::Serialize() const
 {
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out << qint32(m_rows) << qint32(m_fields) << m_text;
-    for (quint32 offset : m_offsets)
-        out << offset;
+    const qsizetype offsetBytes = qsizetype(m_offsets.size() * sizeof(quint32));
+    QByteArray bytes(m_text.size() + offsetBytes + qsizetype(m_null.size()) + TrailerBytes, Qt::Uninitialized);
+    char *at = bytes.data();
+    std::memcpy(at, m_text.constData(), size_t(m_text.size()));
+    at += m_text.size();
+    qToLittleEndian<quint32>(m_offsets.data(), qsizetype(m_offsets.size()), at);
+    at += offsetBytes;
     for (bool isNull : m_null)
-        out << isNull;
+        *at++ = isNull ? 1 : 0;
+    putNumber(at, quint32(m_rows));
+    putNumber(at, quint32(m_fields));
+    putNumber(at, quint32(m_text.size()));
     return bytes;
 }
 
-ResultTable ResultTable::Deserialize(const QByteArray &bytes)
+std::optional<ResultTable> ResultTable::Deserialize(QByteArray bytes)
 {
+    if (bytes.size() < TrailerBytes)
+        return std::nullopt;
+    const char *trailer = bytes.constData() + bytes.size() - TrailerBytes;
+    const quint32 rows = takeNumber(trailer), fields = takeNumber(trailer), textBytes = takeNumber(trailer);
+    // Counted in 64 bits: the sizes come from the other side and must not wrap round.
+    const quint64 cells = (quint64(rows) + 1) * fields;
+    if (rows >= quint32(std::numeric_limits<int>::max()) || fields >= quint32(std::numeric_limits<int>::max())
+        || quint64(bytes.size()) != textBytes + (cells + 1) * sizeof(quint32) + cells + TrailerBytes)
+        return std::nullopt;
     ResultTable t;
-    QDataStream in(bytes);
-    qint32 rows = 0, fields = 0;
-    in >> rows >> fields >> t.m_text;
-    t.m_rows = rows;
-    t.m_fields = fields;
-    const size_t cells = size_t(rows + 1) * size_t(fields);
-    t.m_offsets.resize(cells + 1);
-    for (quint32 &offset : t.m_offsets)
-        in >> offset;
-    t.m_null.resize(cells);
-    for (size_t i = 0; i < cells; ++i) {
-        bool isNull = false;
-        in >> isNull;
-        t.m_null[i] = isNull;
-    }
-    if (in.status() != QDataStream::Ok || t.m_offsets.back() != quint32(t.m_text.size()))
-        return ResultTable();
+    t.m_rows = int(rows);
+    t.m_fields = int(fields);
+    const char *at = bytes.constData() + textBytes;
+    t.m_offsets.resize(size_t(cells) + 1);
+    qFromLittleEndian<quint32>(at, qsizetype(cells) + 1, t.m_offsets.data());
+    at += (cells + 1) * sizeof(quint32);
+    t.m_null.resize(size_t(cells));
+    for (size_t i = 0; i < cells; ++i)
+        t.m_null[i] = at[i] != 0;
+    // Every cell must lie inside the text, or reading it would leave the buffer.
+    if (t.m_offsets.front() != 0 || t.m_offsets.back() != textBytes
+        || !std::is_sorted(t.m_offsets.cbegin(), t.m_offsets.cend()))
+        return std::nullopt;
+    bytes.truncate(qsizetype(textBytes));
+    bytes.squeeze();
+    t.m_text = std::move(bytes);
     return t;
 }
 

@@ -4,6 +4,7 @@
 // names, rows 1..RowCount() the values.
 #include <QByteArray>
 #include <QString>
+#include <optional>
 #include <vector>
 
 class ResultTable {
@@ -20,9 +21,10 @@ public:
     // Row (1..RowCount) holding the ID in the column "ID"; RowCount() when it is not there.
     int RowFromID(qint64 id) const;
 
-    // The whole table as one byte block and back, for sending it over a connection.
+    // The whole table as one byte block and back, for sending it over a connection; none for a
+    // block that is not a whole table.
     QByteArray Serialize() const;
-    static ResultTable Deserialize(const QByteArray &bytes);
+    static std::optional<ResultTable> Deserialize(QByteArray bytes);
 
 private:
     int cell(int row, int field) const { return row * m_fields + field; }

@@ -1,7 +1,9 @@
 #include "storage/remote/protocol.h"
 
 #include <QCborArray>
+#include <QBuffer>
 #include <QCborStreamReader>
+#include <QCborStreamWriter>
 #include <QtEndian>
 #include <algorithm>
 
@@ -105,17 +107,114 @@ QCborArray encodeStatement(const SqlStatement &statement)
     return QCborArray{statement.sql, encodeValues(statement.params)};
 }
 
+// A frame written in place: room for the length, then the body straight after it, so that a
+// result table's bytes are copied once into their frame and no more.
+template <typename Write>
+QByteArray writtenFrame(qsizetype bodyBytes, Write write)
+{
+    QByteArray frame(LengthBytes, Qt::Uninitialized);
+    frame.reserve(LengthBytes + bodyBytes);
+    {
+        QBuffer device(&frame);
+        device.open(QIODevice::Append);
+        QCborStreamWriter writer(&device);
+        write(writer);
+    }
+    qToBigEndian(quint32(frame.size() - LengthBytes), frame.data());
+    return frame;
+}
+
+// The frame of the one-entry map {key: bytes}, the same as the frame of that map as a CBOR value.
+QByteArray blockFrame(const QString &key, QByteArrayView bytes)
+{
+    return writtenFrame(EnvelopeBytes + bytes.size(), [&](QCborStreamWriter &writer) {
+        writer.startMap(1);
+        writer.append(key);
+        writer.appendByteString(bytes.data(), bytes.size());
+        writer.endMap();
+    });
+}
+
+QCborValue oneValue(QByteArrayView body)
+{
+    QCborStreamReader reader(QByteArray::fromRawData(body.data(), body.size()));
+    const QCborValue message = QCborValue::fromCbor(reader);
+    if (reader.lastError() != QCborError::NoError || reader.currentOffset() != body.size())
+        throw ProtocolError("message is not one CBOR value");
+    return message;
+}
+
+std::optional<QString> readText(QCborStreamReader &reader)
+{
+    if (!reader.isString())
+        return std::nullopt;
+    QString text;
+    for (auto chunk = reader.readString(); chunk.status != QCborStreamReader::EndOfString; chunk = reader.readString()) {
+        if (chunk.status == QCborStreamReader::Error)
+            return std::nullopt;
+        text += chunk.data;
+    }
+    return text;
+}
+
+// Appends the byte string under the reader to the block, read straight from the frame. Its
+// length comes from the other side: it is checked against the frame before anything is allocated.
+bool appendBytes(QCborStreamReader &reader, QByteArray &block, qsizetype frameBytes)
+{
+    for (;;) {
+        const qsizetype chunk = reader.currentStringChunkSize();
+        if (chunk < 0 || chunk > frameBytes)
+            return false;
+        const qsizetype before = block.size();
+        block.resize(before + chunk);
+        const auto read = reader.readStringChunk(block.data() + before, chunk);
+        block.resize(before + (read.status == QCborStreamReader::Ok ? read.data : 0));
+        if (read.status != QCborStreamReader::Ok)
+            return read.status == QCborStreamReader::EndOfString;
+    }
+}
+
+// The key of a frame that is the one-entry map {"part" or "result": bytes}, its bytes appended to
+// the block; none for any other frame, with the block as it was.
+std::optional<QString> readBlockPart(QByteArrayView body, QByteArray &block)
+{
+    QCborStreamReader reader(QByteArray::fromRawData(body.data(), body.size()));
+    if (!reader.isMap() || !reader.isLengthKnown() || reader.length() != 1 || !reader.enterContainer())
+        return std::nullopt;
+    const std::optional<QString> key = readText(reader);
+    if (!key || (*key != PartKey && *key != ResultKey) || !reader.isByteArray())
+        return std::nullopt;
+    const qsizetype before = block.size();
+    if (!appendBytes(reader, block, body.size()) || !reader.leaveContainer()
+        || reader.lastError() != QCborError::NoError || reader.currentOffset() != body.size()) {
+        block.truncate(before);
+        throw ProtocolError("a part of an answer is not whole");
+    }
+    return key;
+}
+
+// The result of an answer; throws StorageError with the server's text for an error answer and
+// ProtocolError for anything else that is not an answer.
+QCborValue answerResult(const QCborValue &answer)
+{
+    const QCborMap map = answer.toMap();
+    if (!answer.isMap() || map.size() != 1)
+        throw ProtocolError("answer is not a one-entry map");
+    if (map.contains(ErrorKey))
+        throw StorageError(map.value(ErrorKey).toString().toStdString());
+    if (!map.contains(ResultKey))
+        throw ProtocolError("answer holds neither a result nor an error");
+    return map.value(ResultKey);
+}
+
 } // namespace
 
 QByteArray Frame(const QCborValue &message)
 {
-    const QByteArray body = message.toCbor();
-    QByteArray frame(LengthBytes, Qt::Uninitialized);
-    qToBigEndian(quint32(body.size()), frame.data());
-    return frame + body;
+    return writtenFrame(0, [&message](QCborStreamWriter &writer) { message.toCbor(writer); });
 }
 
-std::optional<QCborValue> TakeMessage(QByteArray &buffer, qsizetype limit)
+std::optional<QByteArrayView> FirstFrame(const QByteArray &buffer, qsizetype limit)
 {
     if (buffer.size() < LengthBytes)
         return std::nullopt;
@@ -124,12 +223,21 @@ std::optional<QCborValue> TakeMessage(QByteArray &buffer, qsizetype limit)
         throw ProtocolError("message too long");
     if (buffer.size() < LengthBytes + length)
         return std::nullopt;
-    const QByteArray body = buffer.mid(LengthBytes, length);
-    buffer.remove(0, LengthBytes + length);
-    QCborStreamReader reader(body);
-    const QCborValue message = QCborValue::fromCbor(reader);
-    if (reader.lastError() != QCborError::NoError || reader.currentOffset() != body.size())
-        throw ProtocolError("message is not one CBOR value");
+    return QByteArrayView(buffer.constData() + LengthBytes, length);
+}
+
+void DropFirstFrame(QByteArray &buffer)
+{
+    buffer.remove(0, LengthBytes + qFromBigEndian<quint32>(buffer.constData()));
+}
+
+std::optional<QCborValue> TakeMessage(QByteArray &buffer, qsizetype limit)
+{
+    const std::optional<QByteArrayView> body = FirstFrame(buffer, limit);
+    if (!body)
+        return std::nullopt;
+    const QCborValue message = oneValue(*body);
+    DropFirstFrame(buffer);
     return message;
 }
 
@@ -181,56 +289,56 @@ QCborMap ResultAnswer(const QCborValue &result)
     return QCborMap{{ResultKey, result}};
 }
 
-AnswerFrames::AnswerFrames(const QCborMap &answer)
-{
-    const QCborValue result = answer.value(ResultKey);
-    if (result.isByteArray() && result.toByteArray().size() > MaxAnswerBytes - EnvelopeBytes)
-        m_result = result.toByteArray();
-    else
-        m_answer = answer;
-}
+AnswerFrames::AnswerFrames(const QCborMap &answer) : m_answer(answer) {}
+
+AnswerFrames::AnswerFrames(const QByteArray &result) : m_result(result), m_isBlock(true) {}
 
 QByteArray AnswerFrames::Next()
 {
-    if (m_result.isEmpty()) {
+    if (!m_isBlock) {
         m_done = true;
         return Frame(m_answer);
     }
     const qsizetype length = std::min(MaxAnswerBytes - EnvelopeBytes, m_result.size() - m_sent);
-    const QByteArray part = m_result.mid(m_sent, length);
+    const QByteArrayView part(m_result.constData() + m_sent, length);
     m_sent += length;
     m_done = m_sent == m_result.size();
-    return Frame(m_done ? ResultAnswer(part) : QCborMap{{PartKey, part}});
+    QByteArray frame = blockFrame(m_done ? ResultKey : PartKey, part);
+    if (m_done)
+        m_result = QByteArray();
+    return frame;
 }
 
-std::optional<QCborValue> AnswerJoiner::Take(const QCborValue &message)
+bool AnswerReader::Take(QByteArrayView body)
 {
-    const QCborMap map = message.toMap();
-    if (map.size() == 1 && map.value(PartKey).isByteArray()) {
-        m_parts += map.value(PartKey).toByteArray();
-        return std::nullopt;
+    if (const std::optional<QString> key = readBlockPart(body, m_block)) {
+        m_inParts = true;
+        m_isBlock = *key == ResultKey;
+        return m_isBlock;
     }
-    if (m_parts.isEmpty())
-        return message;
-    const QCborValue last = map.value(ResultKey);
-    if (map.size() != 1 || !last.isByteArray())
+    if (m_inParts)
         throw ProtocolError("parts of an answer end without a result");
-    return ResultAnswer(std::exchange(m_parts, {}) + last.toByteArray());
+    m_answer = oneValue(body);
+    return true;
+}
+
+QCborValue AnswerReader::Value() const
+{
+    if (m_isBlock)
+        throw ProtocolError("a byte block where a value was due");
+    return answerResult(m_answer);
+}
+
+QByteArray AnswerReader::TakeBlock()
+{
+    if (!m_isBlock) {
+        answerResult(m_answer); // the server's error, if it is one
+        throw ProtocolError("a value where a byte block was due");
+    }
+    return std::exchange(m_block, QByteArray());
 }
 
 QCborMap ErrorAnswer(const QString &message)
 {
     return QCborMap{{ErrorKey, message}};
-}
-
-QCborValue AnswerResult(const QCborValue &answer)
-{
-    const QCborMap map = answer.toMap();
-    if (!answer.isMap() || map.size() != 1)
-        throw ProtocolError("answer is not a one-entry map");
-    if (map.contains(ErrorKey))
-        throw StorageError(map.value(ErrorKey).toString().toStdString());
-    if (!map.contains(ResultKey))
-        throw ProtocolError("answer holds neither a result nor an error");
-    return map.value(ResultKey);
 }

@@ -32,6 +32,11 @@ struct RemoteRequest {
 };
 
 QByteArray Frame(const QCborValue &message);
+// The body of the first whole frame in the buffer, read in place; none while it is incomplete.
+// Throws ProtocolError when its length passes the limit.
+std::optional<QByteArrayView> FirstFrame(const QByteArray &buffer, qsizetype limit);
+// Removes the first frame, whose body FirstFrame gave, from the buffer.
+void DropFirstFrame(QByteArray &buffer);
 // Takes the first whole message out of the buffer; none while it is still incomplete. Throws
 // ProtocolError when its length passes the limit or its bytes are not exactly one CBOR value.
 std::optional<QCborValue> TakeMessage(QByteArray &buffer, qsizetype limit);
@@ -44,32 +49,42 @@ RemoteRequest DecodeRequest(const QCborValue &message); // throws ProtocolError
 
 QCborMap ResultAnswer(const QCborValue &result);
 
-// The frames of one answer, each within MaxAnswerBytes: a byte-array result too long for one goes
-// as parts, the last of them as the result. Cut one frame at a time, so that a server sending to
-// a slow reader holds the result once and not its frames besides.
+// The frames of one answer, each within MaxAnswerBytes. A result table's bytes go straight from
+// their block into frames, as parts when they are too long for one, the last of them as the
+// result. Cut one frame at a time, so that a server sending to a slow reader holds the result once
+// and not its frames besides.
 class AnswerFrames {
 public:
     explicit AnswerFrames(const QCborMap &answer);
+    explicit AnswerFrames(const QByteArray &result);
     bool AtEnd() const { return m_done; }
     QByteArray Next();
 
 private:
-    QCborMap m_answer;  // an answer that fits in one frame
-    QByteArray m_result; // the result being cut, when it does not
+    QCborMap m_answer;   // an answer that is not a byte block
+    QByteArray m_result; // the block being cut, when it is
+    bool m_isBlock = false;
     qsizetype m_sent = 0;
     bool m_done = false;
 };
 
-// Joins the parts of an answer as they arrive, up to its final answer.
-class AnswerJoiner {
+// Reads one answer from its frames as they arrive. A byte block's parts go straight into one
+// buffer: a result table of a region is tens of megabytes, and every copy of it costs.
+class AnswerReader {
 public:
-    // The answer once it is complete with the parts before it; none after a part.
-    std::optional<QCborValue> Take(const QCborValue &message);
+    // Takes the body of the next frame; true once the answer is whole. Throws ProtocolError for a
+    // frame that is not part of an answer.
+    bool Take(QByteArrayView body);
+    // The result that is not a byte block; throws StorageError with the server's text for an error
+    // answer and ProtocolError for anything else that is not such a result.
+    QCborValue Value() const;
+    // The result that is a byte block, taken out; throws as Value() does.
+    QByteArray TakeBlock();
 
 private:
-    QByteArray m_parts;
+    QCborValue m_answer;
+    QByteArray m_block;
+    bool m_inParts = false;
+    bool m_isBlock = false;
 };
 QCborMap ErrorAnswer(const QString &message);
-// The result of an answer; throws StorageError with the server's text for an error answer and
-// ProtocolError for anything else that is not an answer.
-QCborValue AnswerResult(const QCborValue &answer);

@@ -9,6 +9,7 @@
 #include <QSslPreSharedKeyAuthenticator>
 #include <QSslSocket>
 #include <QThread>
+#include <algorithm>
 
 namespace {
 
@@ -37,8 +38,13 @@ RemoteClient::~RemoteClient() = default; // closing the connection ends an open 
 
 ResultTable RemoteClient::ExecuteList(const QString &sql, const QVariantList &params)
 {
-    const QCborValue table = call({RemoteOperation::ExecuteList, sql, params, {}}, &QCborValue::isByteArray);
-    return ResultTable::Deserialize(table.toByteArray());
+    std::optional<ResultTable> table;
+    exchange({RemoteOperation::ExecuteList, sql, params, {}}, [&table](AnswerReader &answer) {
+        table = ResultTable::Deserialize(answer.TakeBlock());
+        if (!table)
+            throw ProtocolError("the block is not a result table");
+    });
+    return std::move(*table);
 }
 
 qint64 RemoteClient::Execute(const QString &sql, const QVariantList &params)
@@ -98,14 +104,23 @@ void RemoteClient::endTransaction(RemoteOperation operation)
 
 QCborValue RemoteClient::call(const RemoteRequest &request, ResultCheck check)
 {
+    QCborValue result;
+    exchange(request, [&](const AnswerReader &answer) {
+        result = answer.Value();
+        if (!(result.*check)())
+            throw ProtocolError("unexpected result type");
+    });
+    return result;
+}
+
+void RemoteClient::exchange(const RemoteRequest &request, const std::function<void(AnswerReader &)> &use)
+{
     const QByteArray frame = Frame(EncodeRequest(request));
     if (frame.size() > MaxRequestBytes)
         throw StorageError("Запрос к серверу слишком велик");
-    QCborValue result;
     try {
-        result = AnswerResult(exchange(frame));
-        if (!(result.*check)())
-            throw ProtocolError("unexpected result type");
+        AnswerReader answer = send(frame);
+        use(answer);
     } catch (const ConnectionBroken &) {
         dropConnection();
         throw connectionError(QStringLiteral("сервер не отвечает"));
@@ -113,10 +128,9 @@ QCborValue RemoteClient::call(const RemoteRequest &request, ResultCheck check)
         dropConnection();
         throw connectionError(QStringLiteral("сервер ответил не по протоколу"));
     }
-    return result;
 }
 
-QCborValue RemoteClient::exchange(const QByteArray &frame)
+AnswerReader RemoteClient::send(const QByteArray &frame)
 {
     QIODevice &device = connection();
     if (device.write(frame) != frame.size())
@@ -124,17 +138,31 @@ QCborValue RemoteClient::exchange(const QByteArray &frame)
     while (device.bytesToWrite() > 0)
         if (!device.waitForBytesWritten(AnswerTimeoutMs))
             throw ConnectionBroken();
-    AnswerJoiner joiner;
+    AnswerReader answer;
     for (;;) {
-        std::optional<QCborValue> message;
-        while (!(message = TakeMessage(m_received, MaxAnswerBytes))) {
+        std::optional<QByteArrayView> body;
+        while (!(body = FirstFrame(m_received, MaxAnswerBytes))) {
             if (device.bytesAvailable() == 0 && !device.waitForReadyRead(AnswerTimeoutMs))
                 throw ConnectionBroken();
-            m_received += device.readAll();
+            readAvailable(device);
         }
-        if (std::optional<QCborValue> answer = joiner.Take(*message))
-            return *answer;
+        const bool whole = answer.Take(*body);
+        DropFirstFrame(m_received);
+        if (whole) {
+            m_received.squeeze(); // a long answer's room is not kept for the short ones after it
+            return answer;
+        }
     }
+}
+
+// Read into the end of the buffer in place: an answer is up to a frame of many megabytes, which
+// growing by appended copies would move again and again.
+void RemoteClient::readAvailable(QIODevice &device)
+{
+    const qsizetype before = m_received.size();
+    m_received.resize(before + device.bytesAvailable());
+    const qint64 read = device.read(m_received.data() + before, m_received.size() - before);
+    m_received.resize(before + std::max<qint64>(read, 0));
 }
 
 QIODevice &RemoteClient::connection()

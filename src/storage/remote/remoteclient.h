@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class AnswerReader;
 struct RemoteRequest;
 enum class RemoteOperation;
 
@@ -33,8 +34,12 @@ private:
     // Sends the request and answers the result, which must pass the check.
     QCborValue call(const RemoteRequest &request, ResultCheck check);
     void endTransaction(RemoteOperation operation);
+    // Sends the request and hands its whole answer to the use; a broken connection or an answer
+    // out of the protocol drops the connection and throws StorageError saying so.
+    void exchange(const RemoteRequest &request, const std::function<void(AnswerReader &)> &use);
+    AnswerReader send(const QByteArray &frame);
+    void readAvailable(QIODevice &device);
     QIODevice &connection();
-    QCborValue exchange(const QByteArray &frame);
     void dropConnection();
 
     Connector m_connector;

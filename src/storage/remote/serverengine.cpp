@@ -34,21 +34,24 @@ bool ServerEngine::MayRun(const ServerSession &session, const RemoteRequest &req
     return !m_owner || m_owner == &session || request.operation == RemoteOperation::TransactionBegin;
 }
 
-QCborMap ServerEngine::Run(ServerSession &session, const RemoteRequest &request)
+AnswerFrames ServerEngine::Run(ServerSession &session, const RemoteRequest &request)
 {
     const auto noted = qScopeGuard([this, &session] { noteRequest(session); });
     try {
-        return ResultAnswer(execute(session, request));
+        // A result table goes as its byte block, framed straight from it.
+        if (request.operation == RemoteOperation::ExecuteList)
+            return AnswerFrames(m_database.ExecuteList(request.text, request.params).Serialize());
+        return AnswerFrames(ResultAnswer(execute(session, request)));
     } catch (const std::exception &e) {
-        return ErrorAnswer(QString::fromUtf8(e.what()));
+        return AnswerFrames(ErrorAnswer(QString::fromUtf8(e.what())));
     }
 }
 
 QCborValue ServerEngine::execute(ServerSession &session, const RemoteRequest &request)
 {
     switch (request.operation) {
-    case RemoteOperation::ExecuteList:
-        return m_database.ExecuteList(request.text, request.params).Serialize();
+    case RemoteOperation::ExecuteList: // Run frames a result table itself
+        break;
     case RemoteOperation::Execute:
         return m_database.Execute(request.text, request.params);
     case RemoteOperation::ExecuteBatch: {

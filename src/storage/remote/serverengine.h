@@ -5,6 +5,7 @@
 // idle limit is rolled back and that session closed, so that a computer gone silent inside one
 // (its power cut) cannot hold the others for longer.
 #include "storage/localclient.h"
+#include "storage/remote/protocol.h"
 
 #include <QCborMap>
 #include <QDateTime>
@@ -21,7 +22,7 @@ public:
 
     bool MayRun(const ServerSession &session, const RemoteRequest &request) const;
     // Runs the request for the session; a failure of the statement is an error answer.
-    QCborMap Run(ServerSession &session, const RemoteRequest &request);
+    AnswerFrames Run(ServerSession &session, const RemoteRequest &request);
     // The session waits for the open transaction; it is resumed when that ends.
     void Hold(ServerSession *session);
     // The session is gone: a transaction it left open is rolled back.
