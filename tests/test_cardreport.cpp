@@ -147,7 +147,7 @@ private slots:
                            "Фамилия, имя, отчество: Сидоров Петр Ильич",
                            "Пол: Мужской",
                            "Дата рождения: 02.11.2004",
-                           "Адрес проживания: пос.Кетовод.7"}
+                           "Адрес проживания: пос.Кетово, д. 7"}
                    + Signature;
         QTest::newRow("card, passed")
             << "Петрова" << true
@@ -157,7 +157,7 @@ private slots:
                    + petrova
                    + QStringList{"Пол: Женский",
                                  "Дата рождения: 14.03.2005",
-                                 "Адрес проживания: г.Курган, ул.Ленинад.12кв.5",
+                                 "Адрес проживания: г.Курган, ул. Ленина, д. 12, кв. 5",
                                  "Страховой полис: серия 45 №123456. Страховая компания Росно",
                                  "Дата обследования: 01.09.2026",
                                  "Оценка физического развития: масса 55,5 кг, рост 165 см",
@@ -194,7 +194,7 @@ private slots:
                            "Учебное заведение: Кетовский колледж, Курс: 1",
                            "Фамилия, имя, отчество: Сидоров Петр Ильич",
                            "Дата рождения: 02.11.2004",
-                           "Адрес домашний: пос.Кетовод.7"};
+                           "Адрес домашний: пос.Кетово, д. 7"};
     }
     void printouts()
     {
@@ -212,7 +212,7 @@ private slots:
                                  "Учебное заведение: Курганский государственный университет, Курс: 2",
                                  "Фамилия, имя, отчество: Петрова Анна Сергеевна",
                                  "Дата рождения: 14.03.2005",
-                                 "Адрес домашний: г.Курган, ул.Ленинад.12кв.5"};
+                                 "Адрес домашний: г.Курган, ул. Ленина, д. 12, кв. 5"};
         QCOMPARE(printedLines(print("Петрова", false, true)),
                  (header + QStringList{"Туберкулез: Да", "Нарушения зрения: Да", "-  глаукома: Да",
                                        "Употребление психоактивных веществ: Эпизодически",
@@ -286,6 +286,29 @@ private slots:
         QVariant hidden;
         udsAnketaGetValue(*m_client, m_students["Сидоров"], false).provider("mZabol", 0, hidden);
         QCOMPARE(hidden, QVariant(false));
+    }
+
+    void homeAddress_data()
+    {
+        QTest::addColumn<QStringList>("parts"); // town, settlement, street, house, flat
+        QTest::addColumn<QString>("address");
+        QTest::newRow("every part") << QStringList{"ЗАРЕЧЕНСК", "", "ЛЕНИНА", "5", "12"}
+                                    << "ЗАРЕЧЕНСК, ул. ЛЕНИНА, д. 5, кв. 12";
+        QTest::newRow("settlement, no flat") << QStringList{"", "пос. Кетово", "Мира", "7", ""}
+                                             << "пос. Кетово, ул. Мира, д. 7";
+        QTest::newRow("blank parts skipped") << QStringList{" ", "\t", "", " 3 ", "  "} << "д. 3";
+        QTest::newRow("separator typed into a part") << QStringList{"г.Курган, ", "", "Гоголя ,", "1", ""}
+                                                     << "г.Курган, ул. Гоголя, д. 1";
+        QTest::newRow("nothing") << QStringList{"", "", "", "", ""} << "";
+    }
+    void homeAddress()
+    {
+        QFETCH(QStringList, parts);
+        QFETCH(QString, address);
+        TSQLPatients student;
+        student.Gorod = parts[0]; student.Poselok = parts[1]; student.Ulica = parts[2];
+        student.Dom = parts[3]; student.Kv = parts[4];
+        QCOMPARE(HomeAddress(student), address);
     }
 
     void dateText_data()

@@ -10,8 +10,6 @@
 
 namespace {
 
-// The house number's prefix; the Excel list of students writes addresses the same way.
-const QString HousePrefix = QStringLiteral("д.");
 const QString NotPassedPrefix = QStringLiteral("Не проходил дипансеризацию, причина: ");
 const QString RecommendationsPrefix = QStringLiteral("Рекомендаци по дальнейшему лечению: ");
 
@@ -48,12 +46,6 @@ QString Decimal(double value)
 QString FullName(const TSQLPatients &student)
 {
     return student.Fam + QLatin1Char(' ') + student.Im + QLatin1Char(' ') + student.Ot;
-}
-
-QString HomeAddress(const TSQLPatients &student)
-{
-    return student.Gorod + student.Poselok + AddressPart(student.Ulica, QStringLiteral("ул."))
-           + AddressPart(student.Dom, HousePrefix) + AddressPart(student.Kv, QStringLiteral("кв."));
 }
 
 TSQLMO StudentMO(const Source &source)
@@ -235,6 +227,20 @@ ReportDataset StudentDataset(const QString &name, const Printout &printout, Stor
 }
 
 } // namespace
+
+QString HomeAddress(const TSQLPatients &student)
+{
+    // Older records carry the separator the user typed at the end of a part ("г.Курган, ").
+    const auto part = [](QString value, const QString &prefix) {
+        while (!value.isEmpty() && (value.back() == u',' || value.back().isSpace()))
+            value.chop(1);
+        return AddressPart(value, prefix);
+    };
+    QStringList parts{part(student.Gorod, {}), part(student.Poselok, {}), part(student.Ulica, QStringLiteral("ул. ")),
+                      part(student.Dom, QStringLiteral("д. ")), part(student.Kv, QStringLiteral("кв. "))};
+    parts.removeAll(QString());
+    return parts.join(QStringLiteral(", "));
+}
 
 bool CanPrintStudent(const ResultTable *studentList)
 {

@@ -7,6 +7,7 @@
 
 class ResultTable;
 class StorageClient;
+class TSQLPatients;
 
 inline const QString CardTemplate = QStringLiteral(":/reports/card.html");
 inline const QString AnketaTemplate = QStringLiteral(":/reports/anketa.html");
@@ -20,6 +21,10 @@ bool CanPrintStudent(const ResultTable *studentList);
 // "дата не указана" for no date, "ошибка распознавания даты" for a date that is not valid, otherwise
 // the date in the short format of the user's locale.
 QString DateText(const QDateTime &date);
+
+// The home address as the printouts write it: the town, settlement, street, house and flat that are
+// filled in, joined by a comma and a blank ("ЗАРЕЧЕНСК, ул. ЛЕНИНА, д. 5, кв. 12").
+QString HomeAddress(const TSQLPatients &student);
 
 // The stored answer string as the printed questionnaire lists it, one line per position with HTML
 // tags: headings bold, the answers "Нет" and "Никогда" in italics, other answers bold in maroon.
