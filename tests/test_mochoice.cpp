@@ -2,6 +2,7 @@
 // choice left unsaved on the МО page is no choice.
 #include "app/frmmain.h"
 #include "app/notifications.h"
+#include "storage/localclient.h"
 #include "testsupport.h"
 #include "windowfixture.h"
 
@@ -39,6 +40,14 @@ struct Window : WindowFixture {
         QCOMPARE(page(), int(piList));
     }
 
+    // Every student with its МО, and every МО's general data, in storage order.
+    QString students() { return value("SELECT group_concat(Fam || ':' || MO) FROM (SELECT Fam, MO FROM Patients ORDER BY ID)"); }
+    QString generalData()
+    {
+        return value("SELECT group_concat(MO || ':' || Name || ':' || Value || ':' || Comments) "
+                     "FROM (SELECT MO, Name, Value, ifnull(Comments, '') AS Comments FROM Statistic ORDER BY ID)");
+    }
+
     bool captionNamesAnMO() const
     {
         for (const QString &name : kMONames)
@@ -58,8 +67,66 @@ class TestMOChoice : public QObject {
 
     QString folder() { return testsupport::programFolderWithLists(m_dir.filePath(QString::number(++m_case))); }
 
+    // A program folder whose database holds the students and the general data of every МО, as a
+    // merge leaves them, and no МО chosen yet.
+    QString folderOfTheRegion(bool centre)
+    {
+        const QString folder = this->folder();
+        if (centre)
+            testsupport::writeFile(folder + "/installation.txt", "centre=1\n");
+        QString database;
+        {
+            Window first(folder);
+            database = first.installation.Paths().DatabaseFile();
+        }
+        LocalClient db(database);
+        const ResultTable mo = db.ExecuteList("SELECT ID FROM MO ORDER BY ID");
+        for (int row = 1; row <= mo.RowCount(); ++row) {
+            const QVariant id = mo.Get(row, 0);
+            for (const char *fam : {"А", "Б"})
+                db.Execute("INSERT INTO Patients(Fam, Sex, MO) VALUES(? || ?, 'М', ?)", {QString(fam), id, id});
+            db.Execute("INSERT INTO Statistic(MO, Name, Value) VALUES(?, 'PlanStudII', ? * 10)", {id, id});
+            db.Execute("INSERT INTO Statistic(MO, Name, Value, Comments) VALUES(?, 'Comment', 0, 'МО ' || ?)", {id, id});
+        }
+        return folder;
+    }
+
 private slots:
     void initTestCase() { QDir::setCurrent(testsupport::fixturesFolder()); }
+
+    // An МО's installation takes every student and the general data for the МО it chooses; at the
+    // centre the choice only picks whose general data the general-data page shows, and the merged
+    // students and general data stay as the merge left them.
+    void savingTheMOPage_data()
+    {
+        QTest::addColumn<bool>("centre");
+        QTest::newRow("МО") << false;
+        QTest::newRow("ЦОД") << true;
+    }
+    void savingTheMOPage()
+    {
+        QFETCH(bool, centre);
+        Window w(folderOfTheRegion(centre));
+        QCOMPARE(w.page(), int(piMO));
+        const QString students = w.students(), generalData = w.generalData();
+        w.nextMO();
+        w.nextMO(); // г. Каменск
+        w.click("btnSave");
+        QCOMPARE(w.page(), int(piList));
+        QVERIFY(w.frm->windowTitle().contains(" - г. Каменск | "));
+        const QString chosen = w.moId("г. Каменск");
+        if (centre) {
+            QCOMPARE(w.students(), students);
+            QCOMPARE(w.generalData(), generalData);
+        } else {
+            QCOMPARE(w.value("SELECT group_concat(DISTINCT MO) FROM Patients"), chosen);
+            QCOMPARE(w.value("SELECT count(*) FROM Patients"), QString("6"));
+            QCOMPARE(w.value("SELECT group_concat(DISTINCT MO) FROM Statistic"), chosen);
+        }
+        w.trigger("miGlobalData");
+        QCOMPARE(w.find<QLineEdit>("edtPlanStudII")->text(), centre ? QString::number(chosen.toInt() * 10) : "0");
+        QCOMPARE(w.find<QLineEdit>("edtComments")->text(), centre ? "МО " + chosen : QString());
+    }
 
     void beforeAChoiceNothingNamesOrTakesAnMO()
     {

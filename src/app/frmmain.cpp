@@ -142,7 +142,8 @@ void TfrmMain::FormCreate(const QString &programFolder)
             const QString folder = m_installation.Paths().ProgramFolder();
             findChild<PersonalPage *>()->setInstitutions(Institutions(folder));
             m_generalPage->SetHospitals(ContractedHospitalChoices(folder));
-            if (IsCentreInstallation(folder))
+            m_centre = IsCentreInstallation(folder);
+            if (m_centre)
                 showCentreMenus();
         },
         [&] { m_installation.LoadConfig(); },

@@ -145,5 +145,6 @@ private:
     std::unique_ptr<TSQLPatients> m_currentStudent; // empty while released
     std::optional<TSQLMO> m_currentMO; // the МО the user chose and saved; empty before a choice
     bool m_startedUp = false;
+    bool m_centre = false; // a data-processing centre's installation, whose database is the merged region's
     bool m_inputAssistListsFilled = false;
 };

@@ -162,10 +162,14 @@ void TfrmMain::saveMOPage()
     SaveConfig();
     TakeChosenMO();
     UpdateCaption();
-    UpdateStudentsMO();
-    // The general data of every МО give way to the boxes' values for the chosen one, in one
-    // transaction, so a refused value keeps the old data.
-    SaveGeneralData(true);
+    // A centre's students and general data are the merge's, every МО's own: there the choice only
+    // picks whose general data the general-data page shows and edits.
+    if (!m_centre) {
+        UpdateStudentsMO();
+        // The general data of every МО give way to the boxes' values for the chosen one, in one
+        // transaction, so a refused value keeps the old data.
+        SaveGeneralData(true);
+    }
     ShowPage(piList, true);
 }
 
