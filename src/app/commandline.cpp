@@ -5,6 +5,7 @@
 #include "app/dialogs.h"
 #include "app/frmmain.h"
 #include "app/installation.h"
+#include "app/qtrussian.h"
 #include "common/files.h"
 #include "exchange/excellist.h"
 #include "exchange/merge.h"
@@ -21,10 +22,8 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFile>
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QTextStream>
-#include <QTranslator>
 #include <cstring>
 
 namespace {
@@ -258,9 +257,7 @@ void SetupApplication(QCoreApplication &app)
     app.setApplicationName(QStringLiteral("zoriva"));
     app.setOrganizationName(QStringLiteral("zoriva"));
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    auto *translator = new QTranslator(&app);
-    if (translator->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        app.installTranslator(translator);
+    InstallQtTranslations(app);
 }
 
 bool HasCommand(int argc, char *argv[])

@@ -1,4 +1,5 @@
 #include "app/commandline.h"
+#include "app/qtrussian.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -6,6 +7,7 @@
 int main(int argc, char *argv[])
 {
     Q_INIT_RESOURCE(zoriva); // resources of a static library are registered by hand
+    UseRussianSystemLocale(); // before the application object, which has Qt read the system's locale
     // Commands run headless on the same core; without one the window opens.
     if (HasCommand(argc, argv)) {
         // Printouts lay out text with fonts, which need a GUI application even without a screen.
