@@ -175,6 +175,39 @@ private slots:
         QVERIFY(!testsupport::zipEntry(xlsx, "xl/worksheets/sheet2.xml").isEmpty());
     }
 
+    // A line that a page break cuts is printed whole on one sheet only; so each of the numbered lines
+    // is found exactly once in the PDF's text, lines in paragraphs and in table cells alike.
+    void pdfLineCutByPageBreakPrintedOnce_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("body");
+        QString paragraphs, rows;
+        for (int n = 1; n <= 140; ++n) {
+            paragraphs += QStringLiteral("<p style=\"font-size: %1pt\">строка %2</p>").arg(9 + n % 5).arg(n);
+            rows += QStringLiteral("<tr><td>строка %1</td><td>%2</td></tr>").arg(n).arg(n % 3 ? QString() : "а<br/>б<br/>в");
+        }
+        QTest::newRow("paragraphs") << "строка" << paragraphs;
+        QTest::newRow("table rows") << "строка" << "<table border=\"1\">" + rows + "</table>";
+    }
+    void pdfLineCutByPageBreakPrintedOnce()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, body);
+        const QString path = templateFile("long.html", "<html><body><div data-page=\"\">" + body
+                                                          + "<div data-footer=\"\"><p>подпись</p></div></div></body></html>");
+        const QString pdf = m_dir.filePath("long.pdf");
+        ReportEngine::Prepare(path, datasets()).WritePdf(pdf);
+        const QString text = testsupport::pdfText(pdf);
+        QVERIFY(text.count(QLatin1Char('\f')) >= 2);
+        QStringList found;
+        for (const QString &printed : text.split(QRegularExpression("[\n\f]"))) {
+            if (printed.trimmed().startsWith(line))
+                found.append(printed.trimmed());
+        }
+        QCOMPARE(found.size(), 140);
+        QCOMPARE(found.removeDuplicates(), 0);
+    }
+
     void otherExtensionIsRefused()
     {
         try {

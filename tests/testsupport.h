@@ -2,6 +2,7 @@
 // Small helpers shared by the test classes.
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTest>
@@ -58,6 +59,19 @@ inline QByteArray zipEntry(const QString &archive, const char *name)
     }
     zip_close(zip);
     return bytes;
+}
+
+// The text of a PDF as pdftotext reads it, a form feed after each page; a pdftotext that does not
+// run or fails is a failure of the test.
+inline QString pdfText(const QString &pdf)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        qWarning("pdftotext failed on %s: %s", qPrintable(pdf), process.readAllStandardError().constData());
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 } // namespace testsupport

@@ -48,7 +48,11 @@ void DrawArea(QPainter &painter, QTextDocument &document, const QRectF &area, co
     painter.translate(at - area.topLeft());
     painter.setClipRect(area);
     QAbstractTextDocumentLayout::PaintContext context;
-    context.clip = area;
+    // The layout draws every line that touches the clip, and a line moved to the next sheet starts
+    // exactly on the sheet's edge: a clip shrunk a little leaves it to its own sheet. Painted under
+    // the clip it would not show, but its text would be in the PDF on both sheets.
+    constexpr qreal EdgeShrink = 0.5;
+    context.clip = area.adjusted(0, EdgeShrink, 0, -EdgeShrink);
     document.documentLayout()->draw(&painter, context);
     painter.restore();
 }
