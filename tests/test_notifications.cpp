@@ -25,6 +25,12 @@ QLabel *textLabel(NotificationWindow *toast)
     return toast->findChild<QLabel *>(QStringLiteral("lblNotifity"));
 }
 
+// The opener of stacks whose toasts never carry the open-workbook flag.
+void openNothing(const QString &path)
+{
+    QFAIL(qPrintable(QStringLiteral("a toast without the flag opened %1").arg(path)));
+}
+
 // Where the lowest toast's bottom-right corner belongs.
 QPoint corner()
 {
@@ -71,7 +77,7 @@ void TestNotifications::showsKind()
     QFETCH(QColor, background);
     QFETCH(QColor, textColour);
 
-    NotificationStack stack(QDir::tempPath());
+    NotificationStack stack(QDir::tempPath(), openNothing);
     stack.ShowNotification(QStringLiteral("Данные сохранены"), kind, 3000);
     QCOMPARE(stack.toasts().size(), 1);
     NotificationWindow *toast = stack.toasts().first();
@@ -95,7 +101,7 @@ void TestNotifications::showsKind()
 
 void TestNotifications::stacksUpwardAndCloseGaps()
 {
-    NotificationStack stack(QDir::tempPath());
+    NotificationStack stack(QDir::tempPath(), openNothing);
     stack.ShowNotification(QStringLiteral("Первое"));
     stack.ShowNotification(QStringLiteral("Второе уведомление, достаточно длинное, чтобы занять "
                                           "несколько строк в окне"));
@@ -115,7 +121,7 @@ void TestNotifications::stacksUpwardAndCloseGaps()
 
 void TestNotifications::closesAfterDisplayTime()
 {
-    NotificationStack stack(QDir::tempPath());
+    NotificationStack stack(QDir::tempPath(), openNothing);
     stack.ShowNotification(QStringLiteral("Ошибка подключения"), NotificationKind::Error, 50);
     const QPointer<NotificationWindow> toast = stack.toasts().first();
 
@@ -138,9 +144,8 @@ void TestNotifications::clickOpensWorkbookOnce()
     QFETCH(bool, openWorkbook);
     QFETCH(QStringList, opened);
 
-    NotificationStack stack(QDir::tempPath());
     QStringList shellOpened;
-    stack.setShellOpen([&shellOpened](const QString &path) { shellOpened << path; });
+    NotificationStack stack(QDir::tempPath(), [&shellOpened](const QString &path) { shellOpened << path; });
     stack.ShowNotification(QStringLiteral("Список выгружен"), NotificationKind::Information, 60000,
                            openWorkbook);
     const QPointer<NotificationWindow> toast = stack.toasts().first();

@@ -136,7 +136,7 @@ void TfrmMain::FormCreate(const QString &programFolder)
         [&] { AttachKeyFilters(ui->pcMain); },
         [&] {
             m_notifications = std::make_unique<NotificationStack>(
-                m_installation.Paths().Folder(TPathDir::pdExport));
+                m_installation.Paths().Folder(TPathDir::pdExport), [this](const QString &path) { OpenDocument(path); });
         },
         [&] {
             const QString folder = m_installation.Paths().ProgramFolder();
@@ -276,10 +276,15 @@ void TfrmMain::btnSaveClick()
 }
 
 
+void TfrmMain::OpenDocument(const QString &path)
+{
+    ShellOpen(path, this, [this](const QString &message) { m_dialogs.ShowError(this, message); });
+}
+
 void TfrmMain::miInstructionClick()
 {
     const QString guide = QStringLiteral("Быстрый старт.doc");
-    ShellOpen(QDir(FolderHolding(m_installation.Paths().ProgramFolder(), guide)).filePath(guide));
+    OpenDocument(QDir(FolderHolding(m_installation.Paths().ProgramFolder(), guide)).filePath(guide));
 }
 
 void TfrmMain::miAboutClick()

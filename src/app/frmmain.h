@@ -92,6 +92,9 @@ private:
     QAction *action(const char *name) const;
     // Runs a handler; a failure is reported as an error notification instead of escaping the loop.
     void guarded(const std::function<void()> &work);
+    // Opens a document with the desktop's application; a failure is told in a message box that
+    // names the file and where it is, so the user can open it by hand.
+    void OpenDocument(const QString &path);
     void saveConnectionPage();
     // МО choice, options and general data
     void FillMOList();

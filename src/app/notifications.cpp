@@ -1,7 +1,6 @@
 #include "app/notifications.h"
 
 #include "exchange/excellist.h"
-#include "platform/shell.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -121,10 +120,10 @@ void NotificationWindow::mouseReleaseEvent(QMouseEvent *event)
         emit clicked();
 }
 
-NotificationStack::NotificationStack(const QString &exportFolder, QObject *parent)
+NotificationStack::NotificationStack(const QString &exportFolder, ShellOpenFunction openWorkbook, QObject *parent)
     : QObject(parent)
     , m_workbookPath(QDir(exportFolder).filePath(StudentListWorkbookName))
-    , m_shellOpen(ShellOpen)
+    , m_shellOpen(std::move(openWorkbook))
 {
 }
 

@@ -8,7 +8,6 @@
 #include <QWidget>
 
 #include <functional>
-#include <utility>
 
 class QPropertyAnimation;
 
@@ -69,7 +68,9 @@ public:
     // Gap between the toasts and between a toast and the edges of the screen's available area.
     static constexpr int Spacing = 8;
 
-    explicit NotificationStack(const QString &exportFolder, QObject *parent = nullptr);
+    // A click on a toast with the open-workbook flag hands the export folder's workbook to
+    // openWorkbook, which opens it or tells the user why it could not.
+    NotificationStack(const QString &exportFolder, ShellOpenFunction openWorkbook, QObject *parent = nullptr);
     ~NotificationStack() override;
 
     void ShowNotification(const QString &text, int kind = NotificationKind::Information,
@@ -77,8 +78,6 @@ public:
 
     // Open toasts, oldest first: the first sits in the corner, each later one above the one before.
     const QList<NotificationWindow *> &toasts() const { return m_toasts; }
-
-    void setShellOpen(ShellOpenFunction shellOpen) { m_shellOpen = std::move(shellOpen); }
 
 private:
     void onClicked(NotificationWindow *toast);
