@@ -4,6 +4,7 @@
 #include "app/cancelkey.h"
 #include "app/mainmenu.h"
 #include "app/notifications.h"
+#include "app/windowgeometry.h"
 #include "platform/keyboardlayout.h"
 #include "platform/shell.h"
 #include "records/widgets/anketapage.h"
@@ -21,6 +22,7 @@
 #include "storage/widgets/mopage.h"
 #include "ui_frmmain.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QMenu>
@@ -64,11 +66,17 @@ TfrmMain::TfrmMain(Installation &installation, Dialogs &dialogs, const QString &
     connect(ui->btnCancel, &QPushButton::clicked, this, &TfrmMain::btnCancelClick);
     // "Отменить" is the window's cancel button: Esc presses it while it is enabled.
     InstallCancelKey(this, ui->btnCancel);
-    setFixedSize(894, 568 + ui->mnuMain->sizeHint().height());
+    RestoreWindowGeometry(this);
     FormCreate(programFolder);
 }
 
 TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::closeEvent(QCloseEvent *event)
+{
+    SaveWindowGeometry(this);
+    QMainWindow::closeEvent(event);
+}
 
 QTabWidget *TfrmMain::Pages() const
 {

@@ -49,6 +49,9 @@ public:
     // False when a start-up step failed; the window then stays in the state reached.
     bool StartedUp() const { return m_startedUp; }
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private slots:
     void btnSaveClick();
     void btnCancelClick();

@@ -1,0 +1,186 @@
+// The main window on the clinic's usual screen of 1366×768: it opens centred, is resized and
+// maximised as the user likes and reopens so; its pages grow with it and none is clipped.
+#include "app/frmmain.h"
+#include "testsupport.h"
+#include "windowfixture.h"
+
+#include <QAbstractItemView>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QScreen>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTreeWidget>
+
+namespace {
+
+// The offscreen platform shows one screen of the size clinics have, whatever machine runs the test.
+void useClinicScreen()
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" ZORIVA_SOURCE_DIR "/tests/fixtures/screen-1366x768.json");
+}
+Q_CONSTRUCTOR_FUNCTION(useClinicScreen)
+
+// What a maximised window's pages get on that screen under a title bar and a taskbar.
+const QSize MaximisedAt1366(1366, 768 - 40 - 30);
+
+struct ShownWindow : WindowFixture {
+    explicit ShownWindow(const QString &folder) : WindowFixture(folder)
+    {
+        frm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frm.get()));
+    }
+
+    // The page in front as the user reaches it: the list while browsing, a settings page alone,
+    // a page of the form while a student is open.
+    void showPage(int page)
+    {
+        const bool form = page != piList && page != piMO && page != piOptions && page != piConnection;
+        frm->ShowPage(form ? piVrach1 : page, page == piList);
+        frm->Pages()->setCurrentIndex(page);
+    }
+};
+
+// Panels and group boxes lay out the page; what a control holds inside (a date edit's button, a
+// view's scrolled rows) is its own affair.
+bool isPanel(const QWidget *widget)
+{
+    if (qobject_cast<const QGroupBox *>(widget))
+        return true;
+    if (qobject_cast<const QAbstractScrollArea *>(widget) || qobject_cast<const QLabel *>(widget))
+        return false;
+    return qobject_cast<const QFrame *>(widget) || widget->metaObject() == &QWidget::staticMetaObject;
+}
+
+bool insideControl(const QWidget *widget, const QWidget *page)
+{
+    for (const QWidget *up = widget->parentWidget(); up && up != page; up = up->parentWidget())
+        if (!isPanel(up))
+            return true;
+    return false;
+}
+
+} // namespace
+
+class TestWindowFrame : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QTemporaryDir m_settings;
+    int m_case = 0;
+
+    QString programFolder() { return testsupport::programFolderWithLists(m_dir.filePath(QString::number(++m_case))); }
+
+private slots:
+    void initTestCase()
+    {
+        QDir::setCurrent(testsupport::fixturesFolder());
+        QCOMPARE(QGuiApplication::primaryScreen()->size(), QSize(1366, 768));
+        // The user's settings of this run, away from the tester's own.
+        QCoreApplication::setOrganizationName(QStringLiteral("zoriva"));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
+    }
+
+    void init() { QSettings().clear(); }
+
+    void firstOpenIsCentredAndResizable()
+    {
+        ShownWindow w(programFolder());
+        const QRect workArea = w.frm->screen()->availableGeometry();
+        QVERIFY(workArea.contains(w.frm->frameGeometry()));
+        QVERIFY(qAbs(w.frm->frameGeometry().center().x() - workArea.center().x()) <= 1);
+        QVERIFY(qAbs(w.frm->frameGeometry().center().y() - workArea.center().y()) <= 1);
+
+        w.frm->resize(1300, 740);
+        QCOMPARE(w.frm->size(), QSize(1300, 740));
+        w.frm->resize(MaximisedAt1366);
+        QCOMPARE(w.frm->size(), MaximisedAt1366);
+    }
+
+    void reopensAsLeft_data()
+    {
+        QTest::addColumn<bool>("maximised");
+        QTest::newRow("normal") << false;
+        QTest::newRow("maximised") << true;
+    }
+    void reopensAsLeft()
+    {
+        QFETCH(bool, maximised);
+        const QString folder = programFolder();
+        const QRect place(37, 45, 1111, 666);
+        {
+            ShownWindow w(folder);
+            w.frm->setGeometry(place);
+            if (maximised)
+                w.frm->showMaximized();
+            QTRY_COMPARE(w.frm->isMaximized(), maximised);
+            QVERIFY(w.frm->close());
+        }
+        ShownWindow again(folder);
+        QCOMPARE(again.frm->isMaximized(), maximised);
+        QCOMPARE(again.frm->normalGeometry(), place);
+        if (!maximised)
+            QCOMPARE(again.frm->geometry(), place);
+    }
+
+    void pagesGrowWithTheWindow_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<bool>("tall");
+        QTest::newRow("list") << int(piList) << "dgPatients" << true;
+        QTest::newRow("personal data") << int(piVrach1) << "cbbFam" << false;
+        QTest::newRow("examination") << int(piVrach2) << "gbOther" << false;
+        QTest::newRow("diagnoses") << int(piDS) << "dgDiagnoses" << true;
+        QTest::newRow("questionnaire") << int(piAnketa) << "vstAnketa" << true;
+    }
+    void pagesGrowWithTheWindow()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, control);
+        QFETCH(bool, tall);
+        ShownWindow w(programFolder());
+        w.chooseFirstMO();
+        w.showPage(page);
+        w.frm->resize(1000, 600);
+        auto *grown = w.find<QWidget>(qPrintable(control));
+        QTRY_COMPARE(w.frm->size(), QSize(1000, 600));
+        const QSize before = grown->size();
+
+        w.frm->resize(1600, 1000);
+        QTRY_VERIFY(grown->width() >= before.width() + 300);
+        if (tall)
+            QTRY_VERIFY(grown->height() >= before.height() + 300);
+    }
+
+    void noPageIsClippedAt1366_data()
+    {
+        QTest::addColumn<int>("page");
+        for (int page = 0; page < PageCount; ++page)
+            QTest::newRow(qPrintable(QString::number(page))) << page;
+    }
+    void noPageIsClippedAt1366()
+    {
+        QFETCH(int, page);
+        ShownWindow w(programFolder());
+        w.chooseFirstMO();
+        w.showPage(page);
+        w.frm->resize(MaximisedAt1366);
+        QTRY_COMPARE(w.frm->size(), MaximisedAt1366);
+        const QWidget *shown = w.frm->Pages()->widget(page);
+        for (const QWidget *control : shown->findChildren<QWidget *>()) {
+            if (!control->isVisibleTo(shown) || insideControl(control, shown))
+                continue;
+            const QRect place(control->mapTo(shown, QPoint(0, 0)), control->size());
+            const QString name = control->objectName() + QLatin1Char(' ') + control->metaObject()->className();
+            QVERIFY2(shown->rect().contains(place), qPrintable(name));
+            const QSize least = control->minimumSizeHint();
+            QVERIFY2(control->width() >= least.width() && control->height() >= least.height(), qPrintable(name));
+        }
+    }
+};
+
+QTEST_MAIN(TestWindowFrame)
+#include "test_windowframe.moc"
