@@ -185,8 +185,13 @@ private slots:
         const QString folder = m_dir.filePath(QString("killed-%1").arg(progress.section('/', 0, 0)));
         centreWithOwnStudents(folder);
         const QString first = testsupport::writeUnload(folder + "/import", "U00", Students);
-        for (int i = 1; i < Files; ++i)
-            QVERIFY(QFile::copy(first, folder + QString("/import/U%1.db3").arg(i, 2, 10, QChar('0'))));
+        for (int i = 1; i < Files; ++i) { // the unloads of 50 МО
+            const QString copy = folder + QString("/import/U%1.db3").arg(i, 2, 10, QChar('0'));
+            QVERIFY(QFile::copy(first, copy));
+            LocalClient unload(copy);
+            for (const char *table : {"Patients", "Statistic"})
+                unload.Execute(QString("UPDATE %1 SET MO = ?").arg(table), {i + 1});
+        }
 
         QProcess process;
         process.setWorkingDirectory(testsupport::fixturesFolder());
@@ -201,6 +206,20 @@ private slots:
         const QString found = studentsAtNextStart(folder);
         const QString merged = QString("%1|%1|U00-1,U00-2,U00-3").arg(Files * Students);
         QVERIFY2(found == ownStudents() || found == merged, qPrintable(found));
+    }
+
+    void mergePrintsTheSummaryAndTheReasons()
+    {
+        const QString folder = m_dir.filePath("reasons");
+        centreWithOwnStudents(folder);
+        testsupport::writeUnload(folder + "/import", "A", 2);
+        testsupport::writeUnload(folder + "/import", "B", 1, "3,2", 2);
+        const Run merge = zoriva({"--dir", folder, "merge", "--yes"});
+        QCOMPARE(merge.exitCode, 0);
+        QVERIFY2(merge.out.contains("\nОбъединение баз выполнено: принято файлов — 1, не принято — 1; объединено студентов — 2, "
+                                    "диагнозов — 2; копия базы до объединения — "),
+                 qPrintable(merge.out));
+        QVERIFY2(merge.out.endsWith("\nНе приняты:\nB.db3 — старая версия программы\n"), qPrintable(merge.out));
     }
 
     void unknownCommandIsBadUsage()

@@ -28,27 +28,41 @@ class TestMerge : public QObject {
         StorageConnection connection;
         QStringList events, messages, questions, progress;
         bool answer = true;
+        QHash<QString, int> moOfName;
         QString value(const QString &sql) { return connection.Client().ExecuteList(sql).Get(1, 0); }
+        // Each name of an unload stands for an МО of its own unless a test gives the МО.
+        int moOf(const QString &name)
+        {
+            if (!moOfName.contains(name))
+                moOfName.insert(name, int(moOfName.size()) + 1);
+            return moOfName.value(name);
+        }
     };
     std::unique_ptr<Centre> m_centre;
     const QString LocalData = "СВОЙ-1,СВОЙ-2,СВОЙ-3|3|свои";
 
     static qint64 oldId(int student) { return testsupport::unloadStudentId(student); }
 
-    static QString unload(const QString &folder, const QString &name, int students, const QString &version = "3,32")
+    static QString unload(const QString &folder, const QString &name, int students, const QString &version = "3,32",
+                          int mo = 1)
     {
-        return testsupport::writeUnload(folder, name, students, version);
+        return testsupport::writeUnload(folder, name, students, version, mo);
     }
     QString unload(const QString &name, int students, const QString &version = "3,32")
     {
-        return unload(m_centre->import, name, students, version);
+        return unload(m_centre->import, name, students, version, m_centre->moOf(name));
+    }
+    // A second unload of the МО of `sameAs`, under another name.
+    QString unloadOfMO(const QString &name, const QString &sameAs, int students)
+    {
+        return unload(m_centre->import, name, students, "3,32", m_centre->moOf(sameAs));
     }
     // An unload that is sent packed: written aside, zipped into the import folder.
     QString packedUnload(const QString &name, int students, const QByteArray &trailingBytes = {})
     {
         Centre &c = *m_centre;
         QDir().mkpath(c.folder + "/sent");
-        const QString sent = unload(c.folder + "/sent", name, students);
+        const QString sent = unload(c.folder + "/sent", name, students, "3,32", c.moOf(name));
         QFile file(sent);
         file.open(QIODevice::Append);
         file.write(trailingBytes);
@@ -64,7 +78,7 @@ class TestMerge : public QObject {
         db.exec(sql);
     }
 
-    bool merge(bool hasLocalDatabase = true)
+    bool merge(bool hasLocalDatabase = true, int listedFiles = 10)
     {
         Centre &c = *m_centre;
         const LocalDatabase local{c.database, hasLocalDatabase,
@@ -82,7 +96,7 @@ class TestMerge : public QObject {
                 return c.answer;
             },
             [&c](const QString &text, int kind, int) { c.messages << QString("%1:%2").arg(kind).arg(text); },
-            [&c](int done, int total) { c.progress << QString("%1/%2").arg(done).arg(total); }};
+            [&c](int done, int total) { c.progress << QString("%1/%2").arg(done).arg(total); }, listedFiles};
         return MergeDatabases(local, {c.import, c.backup, c.folder}, callbacks);
     }
 
@@ -92,8 +106,55 @@ class TestMerge : public QObject {
                                "|| (SELECT count(*) FROM PersonDiagnoses) || '|' || (SELECT group_concat(Comments) FROM Statistic)");
     }
     QByteArray log() const { return testsupport::readFile(m_centre->folder + "/log.txt"); }
-    QString accepted(const QString &name) const { return "0:Выгрузка от " + name + " принята."; }
-    QString merged(const QString &file) const { return "0:База " + QDir::toNativeSeparators(file) + " успешно объеденена"; }
+    // The lines of log.txt, read as the region's installations read it: Windows-1251, each line
+    // ended by CR LF.
+    QStringList logLines() const
+    {
+        const QByteArray bytes = log();
+        if (!bytes.endsWith("\r\n") || bytes.count('\n') != bytes.count("\r\n"))
+            return {"not ended by CR LF: " + QString::fromLatin1(bytes.toPercentEncoding())};
+        QStringDecoder decode("windows-1251");
+        QStringList lines = QString(decode(bytes)).split("\r\n");
+        lines.removeLast();
+        return lines;
+    }
+    static QString accepted(const QString &name) { return "Выгрузка от " + name + " принята."; }
+    static QString rejected(const QString &name, const QString &reason)
+    {
+        return "Выгрузка от " + name + " не принята. — " + reason;
+    }
+    static QString moName(int mo) { return "«" + testsupport::unloadMOName(mo) + "»"; }
+    // The archive of the local database made by the latest merge.
+    QString backupArchive() const
+    {
+        const QStringList backups = QDir(m_centre->backup).entryList(QDir::Files, QDir::Time);
+        return QDir::toNativeSeparators(m_centre->backup + "/" + backups.value(0));
+    }
+    QString mergedSummary(int accepted, int rejected, int students, int diagnoses) const
+    {
+        return QString("Объединение баз выполнено: принято файлов — %1, не принято — %2; объединено студентов — %3, "
+                       "диагнозов — %4; копия базы до объединения — %5")
+            .arg(accepted)
+            .arg(rejected)
+            .arg(students)
+            .arg(diagnoses)
+            .arg(backupArchive());
+    }
+    static QString nothingSummary(int rejected)
+    {
+        return QString("Файлов для объединения не найдено: принято файлов — 0, не принято — %1").arg(rejected);
+    }
+    // The one message the merge ends with: its summary, then the files left out with their reasons.
+    static QString finalMessage(const QString &summary, const QStringList &leftOut = {})
+    {
+        const QString kind = leftOut.isEmpty() ? "0:" : "1:";
+        return kind + summary + (leftOut.isEmpty() ? QString() : "\nНе приняты:\n" + leftOut.join('\n'));
+    }
+    static void setModified(const QString &file, const QDateTime &time)
+    {
+        QFile f(file);
+        QVERIFY2(f.open(QIODevice::ReadWrite) && f.setFileTime(time, QFileDevice::FileModificationTime), qPrintable(file));
+    }
 
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
@@ -121,7 +182,7 @@ private slots:
     void twoUnloadsGetConsecutiveIdsAndKeepTheirDiagnoses()
     {
         Centre &c = *m_centre;
-        const QString a = unload("A", 10);
+        unload("A", 10);
         const QString b = unload("B", 5);
         execute(b, "ALTER TABLE Patients DROP COLUMN Anketa"); // written by an older build
         const QByteArray before = testsupport::readFile(c.database);
@@ -132,7 +193,8 @@ private slots:
         QCOMPARE(c.value("SELECT count(*) FROM PersonDiagnoses d JOIN Patients p ON p.ID = d.Source AND p.Fam = d.Harakter"),
                  QString("15"));
         QCOMPARE(c.value("SELECT count(*) FROM Patients WHERE DateUrolog <> '' OR Anketa IS NULL OR Mass IS NULL"), QString("0"));
-        QCOMPARE(c.messages, (QStringList{accepted("A"), accepted("B"), merged(a), merged(b)}));
+        QCOMPARE(c.messages, QStringList{finalMessage(mergedSummary(2, 0, 15, 15))});
+        QCOMPARE(logLines(), (QStringList{accepted("A"), accepted("B"), mergedSummary(2, 0, 15, 15)}));
         QCOMPARE(c.progress, (QStringList{"1/2", "2/2"}));
         QCOMPARE(c.events, (QStringList{"close", "open"}));
 
@@ -191,19 +253,34 @@ private slots:
     void rejectedAloneLeavesTheLocalDataUntouched_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::newRow("version 3,2") << "version";
-        QTest::newRow("no version") << "no version";
-        QTest::newRow("not a database") << "garbage";
-        QTest::newRow("damaged archive") << "archive";
+        QTest::addColumn<QString>("shown"); // the file the message names
+        QTest::addColumn<QString>("reason");
+        const QString foreign = "не база программы";
+        const QString working = "это рабочая база программы";
+        QTest::newRow("version 3,2") << "version" << "X.db3" << "старая версия программы";
+        QTest::newRow("no version") << "no version" << "X.db3" << "не указана версия программы";
+        QTest::newRow("not a database") << "garbage" << "X.db3" << foreign;
+        QTest::newRow("damaged database") << "damaged" << "X.db3" << "повреждённая база";
+        QTest::newRow("damaged archive") << "archive" << "X.zip" << "повреждённый архив";
         // Files that only pass for unloads: reading them would run their own code, or change or
         // empty the working database.
-        QTest::newRow("recursive view as Patients") << "view";
-        QTest::newRow("trigger") << "trigger";
-        QTest::newRow("computed column") << "computed";
-        QTest::newRow("zip bomb") << "bomb";
-        QTest::newRow("symbolic link to the working database") << "symlink";
-        QTest::newRow("hard link to the working database") << "hard link";
-        QTest::newRow("archive over a link to the working database") << "archive over link";
+        QTest::newRow("recursive view as Patients") << "view" << "X.db3" << foreign;
+        QTest::newRow("trigger") << "trigger" << "X.db3" << foreign;
+        QTest::newRow("computed column") << "computed" << "X.db3" << foreign;
+        QTest::newRow("zip bomb") << "bomb" << "X.zip" << "повреждённый архив";
+        QTest::newRow("symbolic link to the working database") << "symlink" << "X.db3" << working;
+        QTest::newRow("hard link to the working database") << "hard link" << "X.db3" << working;
+        QTest::newRow("archive over a link to the working database")
+            << "archive over link" << "X.zip" << "его распаковка заменила бы рабочую базу программы";
+    }
+    // An unload whose schema and options read well, but whose rows do not.
+    void damageRows(const QString &file)
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const qint64 half = f.size() / 2;
+        f.seek(half);
+        f.write(QByteArray(f.size() - half, '\xff'));
     }
     void writeRejectedFile(const QString &kind)
     {
@@ -213,6 +290,8 @@ private slots:
             unload("X", 2, "3,2");
         else if (kind == "no version")
             execute(unload("X", 2), "DELETE FROM Options");
+        else if (kind == "damaged")
+            damageRows(unload("X", 300));
         else if (kind == "garbage" || kind == "archive")
             testsupport::writeFile(c.import + (kind == "garbage" ? "/X.db3" : "/X.zip"), "PK\3\4 not what it seems");
         else if (kind == "view")
@@ -236,20 +315,23 @@ private slots:
     void rejectedAloneLeavesTheLocalDataUntouched()
     {
         QFETCH(QString, file);
+        QFETCH(QString, shown);
+        QFETCH(QString, reason);
         Centre &c = *m_centre;
         writeRejectedFile(file);
         const QStringList importFiles = QDir(c.import).entryList(QDir::Files | QDir::System);
         const QByteArray database = testsupport::readFile(c.database);
 
         QVERIFY(!merge());
-        QCOMPARE(c.messages, (QStringList{"1:Выгрузка от X не принята.", "0:Файлов для объединения не найдено"}));
+        QCOMPARE(c.messages, QStringList{finalMessage(nothingSummary(1), {shown + " — " + reason})});
         QCOMPARE(localData(), LocalData);
         QVERIFY(testsupport::readFile(c.database) == database);
         QCOMPARE(QDir(c.import).entryList(QDir::Files | QDir::System), importFiles); // nothing extracted
         QVERIFY(c.events.isEmpty());
         QVERIFY(QDir(c.backup).isEmpty());
-        // "Выгрузка от X не принята." in Windows-1251, ended by CR LF
-        QCOMPARE(log(), QByteArray("\xC2\xFB\xE3\xF0\xF3\xE7\xEA\xE0 \xEE\xF2 X \xED\xE5 \xEF\xF0\xE8\xED\xFF\xF2\xE0.\r\n"));
+        // "Выгрузка от X не принята. — " in Windows-1251
+        QVERIFY(log().startsWith("\xC2\xFB\xE3\xF0\xF3\xE7\xEA\xE0 \xEE\xF2 X \xED\xE5 \xEF\xF0\xE8\xED\xFF\xF2\xE0. \x97 "));
+        QCOMPARE(logLines(), (QStringList{rejected("X", reason), nothingSummary(1)}));
     }
 
     void archiveIsExtractedBesideItselfAndMerged()
@@ -260,31 +342,158 @@ private slots:
         ZipSingleFile(c.import + "/" + name + ".zip", unload(c.folder + "/sent", "A", 4));
         QVERIFY(merge());
         QVERIFY(QFile::exists(c.import + "/" + name + ".db3"));
-        QCOMPARE(c.messages.first(), accepted(name));
+        QCOMPARE(logLines().value(0), accepted(name));
         QCOMPARE(localData(), QString("A-1,A-2,A-3,A-4|4|A"));
+        // The next merge takes the copy extracted beside the archive for that archive, not for an
+        // older unload of the same name.
+        QVERIFY(merge());
+        QCOMPARE(logLines(), (QStringList{accepted(name), mergedSummary(1, 0, 4, 4)}));
+    }
+
+    // An archive and an unload of one name stand for one unload: the newer file is merged, the
+    // other is left out, and the extraction never replaces a newer file.
+    void newerOfArchiveAndUnloadOfOneNameIsMerged_data()
+    {
+        QTest::addColumn<bool>("archiveIsNewer");
+        QTest::newRow("archive newer") << true;
+        QTest::newRow("unload newer") << false;
+    }
+    void newerOfArchiveAndUnloadOfOneNameIsMerged()
+    {
+        QFETCH(bool, archiveIsNewer);
+        Centre &c = *m_centre;
+        const QString archive = packedUnload("X", 22);
+        const QString plain = unload("X", 40);
+        const QDateTime now = QDateTime::currentDateTime();
+        setModified(archive, archiveIsNewer ? now : now.addDays(-1));
+        setModified(plain, archiveIsNewer ? now.addDays(-1) : now);
+        const QByteArray plainBytes = testsupport::readFile(plain);
+
+        QVERIFY(merge());
+        QCOMPARE(c.value("SELECT count(*) FROM Patients"), QString(archiveIsNewer ? "22" : "40"));
+        const QString leftOut = archiveIsNewer ? "X.db3 — устаревшая выгрузка: архив X.zip новее"
+                                               : "X.zip — устаревший архив: файл X.db3 новее";
+        QCOMPARE(c.messages, QStringList{finalMessage(mergedSummary(1, 1, archiveIsNewer ? 22 : 40, archiveIsNewer ? 22 : 40),
+                                                      {leftOut})});
+        const QStringList lines{accepted("X"), rejected("X", leftOut.section(" — ", 1))};
+        QCOMPARE(logLines().mid(0, 2), archiveIsNewer ? lines : (QStringList{lines[1], lines[0]}));
+        if (archiveIsNewer)
+            QVERIFY(testsupport::readFile(plain) != plainBytes); // replaced by the archive's unload
+        else
+            QVERIFY(testsupport::readFile(plain) == plainBytes);
+    }
+
+    // Two files that hold the same МО are told by the МО of their students and statistics, whatever
+    // their names: the newer is merged, the older left out and named before anything is deleted.
+    void secondUnloadOfOneMOIsLeftOut_data()
+    {
+        QTest::addColumn<QString>("older");
+        QTest::addColumn<QString>("newer");
+        QTest::addColumn<bool>("byStatisticsOnly");
+        QTest::newRow("older listed first") << "A" << "B" << false;
+        QTest::newRow("older listed last") << "D" << "A" << false;
+        QTest::newRow("same МО only in the statistics") << "A" << "B" << true;
+    }
+    void secondUnloadOfOneMOIsLeftOut()
+    {
+        QFETCH(QString, older);
+        QFETCH(QString, newer);
+        QFETCH(bool, byStatisticsOnly);
+        Centre &c = *m_centre;
+        const QString olderFile = unload(older, 3);
+        const QString newerFile = unloadOfMO(newer, older, 2);
+        unload("C", 1); // another МО
+        if (byStatisticsOnly)
+            execute(olderFile, "UPDATE Patients SET MO = 77");
+        const QDateTime now = QDateTime::currentDateTime();
+        setModified(olderFile, now.addSecs(-60));
+        setModified(newerFile, now);
+        const QString reason = "повтор МО " + moName(c.moOf(older)) + ": принят более новый файл " + newer + ".db3";
+        QStringList mergedFiles{newer + ".db3 — МО " + moName(c.moOf(older)), "C.db3 — МО " + moName(c.moOf("C"))};
+        mergedFiles.sort();
+
+        c.answer = false;
+        QVERIFY(!merge());
+        QCOMPARE(c.questions, QStringList{"Внимание|Объеденить базы?\n\nБудут объединены файлы (2):\n" + mergedFiles.join('\n')
+                                          + "\n\nНе будут объединены (1):\n" + older + ".db3 — " + reason});
+        QCOMPARE(localData(), LocalData);
+
+        c.answer = true;
+        QVERIFY(merge());
+        QStringList students{newer + "-1", newer + "-2", "C-1"}, comments{newer, "C"};
+        students.sort();
+        comments.sort();
+        QCOMPARE(localData(), students.join(',') + "|3|" + comments.join(','));
+        QCOMPARE(c.messages, QStringList{finalMessage(mergedSummary(2, 1, 3, 3), {older + ".db3 — " + reason})});
+        QVERIFY2(logLines().contains(rejected(older, reason)), qPrintable(logLines().join('\n')));
+    }
+
+    // Every file examined has its line in log.txt, a refusal with its reason, and the last line
+    // sums the merge up; the merge tells the user once.
+    void logTellsEachReasonAndEndsWithTheSummary()
+    {
+        Centre &c = *m_centre;
+        unload("A", 2);
+        unload("B", 2, "3,2");
+        testsupport::writeFile(c.import + "/C.zip", "PK\3\4 cut short");
+        setModified(unloadOfMO("D", "A", 4), QDateTime::currentDateTime().addDays(-1));
+        QVERIFY(merge());
+        const QString summary = mergedSummary(1, 3, 2, 2);
+        QCOMPARE(logLines(), (QStringList{accepted("A"), rejected("B", "старая версия программы"),
+                                          rejected("C", "повреждённый архив"),
+                                          rejected("D", "повтор МО " + moName(c.moOf("A")) + ": принят более новый файл A.db3"),
+                                          summary}));
+        QCOMPARE(c.messages.size(), 1);
+        QVERIFY2(c.messages[0].startsWith("1:" + summary + "\nНе приняты:\nB.db3 — старая версия программы\nC.zip — повреждённый архив\n"),
+                 qPrintable(c.messages[0]));
+    }
+
+    // A long list in the question and in the message is cut short.
+    void longListsAreShortened()
+    {
+        Centre &c = *m_centre;
+        for (int i = 1; i <= 12; ++i)
+            unload(QString("U%1").arg(i, 2, 10, QChar('0')), 1);
+        for (int i = 1; i <= 7; ++i)
+            unload(QString("V%1").arg(i), 1, "3,1");
+        QVERIFY(merge(true, 5));
+        const QStringList question = c.questions.value(0).split('\n');
+        QCOMPARE(question.mid(2, 7), (QStringList{"Будут объединены файлы (12):", "U01.db3 — МО " + moName(c.moOf("U01")),
+                                                   "U02.db3 — МО " + moName(c.moOf("U02")), "U03.db3 — МО " + moName(c.moOf("U03")),
+                                                   "U04.db3 — МО " + moName(c.moOf("U04")), "U05.db3 — МО " + moName(c.moOf("U05")),
+                                                   "и ещё 7"}));
+        QCOMPARE(question.mid(9), (QStringList{"", "Не будут объединены (7):", "V1.db3 — старая версия программы",
+                                               "V2.db3 — старая версия программы", "V3.db3 — старая версия программы",
+                                               "V4.db3 — старая версия программы", "V5.db3 — старая версия программы",
+                                               "и ещё 2"}));
+        QVERIFY2(c.messages.value(0).endsWith("\nV5.db3 — старая версия программы\nи ещё 2"), qPrintable(c.messages.value(0)));
+        QCOMPARE(logLines().size(), 20); // the log names them all
     }
 
     void damagedArchiveIsRejectedAndTheRestMerged()
     {
         Centre &c = *m_centre;
-        const QString a = unload("A", 2);
-        unload("B", 1); // left by an earlier merge; it is not the damaged archive sent now
+        unload("A", 2);
+        // Left by an earlier merge from an earlier archive; it is not the damaged archive sent now.
+        setModified(unload("B", 1), QDateTime::currentDateTime().addDays(-1));
         testsupport::writeFile(c.import + "/B.zip", "PK\3\4 cut short");
         QVERIFY(merge());
-        QCOMPARE(c.messages, (QStringList{"1:Выгрузка от B не принята.", accepted("A"), merged(a)}));
         QCOMPARE(localData(), QString("A-1,A-2|2|A"));
-        QCOMPARE(log(), QStringEncoder("windows-1251").encode(QString("Выгрузка от B не принята.\r\nВыгрузка от A принята.\r\n")));
+        const QStringList leftOut{"B.zip — повреждённый архив", "B.db3 — устаревшая выгрузка: архив B.zip новее"};
+        QCOMPARE(c.messages, QStringList{finalMessage(mergedSummary(1, 2, 2, 2), leftOut)});
+        QCOMPARE(logLines(), (QStringList{accepted("A"), rejected("B", "повреждённый архив"),
+                                          rejected("B", "устаревшая выгрузка: архив B.zip новее"), mergedSummary(1, 2, 2, 2)}));
     }
 
     void studentsThatFailedLeaveTheirDiagnosesUnattached()
     {
         Centre &c = *m_centre;
-        const QString a = unload("A", 3);
+        unload("A", 3);
         const QString b = unload("B", 2); // its diagnoses name the old IDs of A's first students
         execute(b, "DROP TABLE Patients");
         QVERIFY(merge());
         QCOMPARE(localData(), QString("A-1,A-2,A-3|3|A,B"));
-        QCOMPARE(c.messages, (QStringList{accepted("A"), accepted("B"), merged(a), merged(b)}));
+        QCOMPARE(c.messages, QStringList{finalMessage(mergedSummary(2, 0, 3, 3))});
     }
 
     // An unload that fails to be read half-way through the merge: nothing of the working database
@@ -293,26 +502,22 @@ private slots:
     {
         Centre &c = *m_centre;
         unload("A", 3);
-        const QString b = unload("B", 300);
-        // Its schema and options stay readable; the pages of its rows, written last, do not.
-        QFile file(b);
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        const qint64 half = file.size() / 2;
-        file.seek(half);
-        file.write(QByteArray(file.size() - half, '\xff'));
-        file.close();
+        const QString b = unload("B", 3);
+        // Its schema, options, students and statistics stay readable; the pages of the diagnoses
+        // written last do not.
+        execute(b, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                   "INSERT INTO PersonDiagnoses(Source, Dest, Harakter) SELECT 103, 5, printf('%0500d', i) FROM n");
+        damageRows(b);
 
         QVERIFY(!merge());
         QCOMPARE(localData(), LocalData);
-        QCOMPARE(c.messages.mid(0, 2), (QStringList{accepted("A"), accepted("B")}));
-        QCOMPARE(c.messages.size(), 3);
-        const QStringList backups = QDir(c.backup).entryList(QDir::Files);
-        QCOMPARE(backups.size(), 1);
-        const QString failure = "1:Ошибка при обновлении: объединение баз не выполнено, рабочая база осталась прежней. "
+        QCOMPARE(c.messages.size(), 1);
+        const QString failure = "Ошибка при обновлении: объединение баз не выполнено, рабочая база осталась прежней. "
                                 "Данные до объединения сохранены в архиве "
-                                + QDir::toNativeSeparators(c.backup + "/" + backups[0]) + ". Причина: выгрузка "
-                                + QDir::toNativeSeparators(b) + ": ";
-        QVERIFY2(c.messages[2].startsWith(failure), qPrintable(c.messages[2]));
+                                + backupArchive() + ". Причина: выгрузка " + QDir::toNativeSeparators(b) + ": ";
+        QVERIFY2(c.messages[0].startsWith("1:" + failure), qPrintable(c.messages[0]));
+        QCOMPARE(logLines().mid(0, 2), (QStringList{accepted("A"), accepted("B")}));
+        QVERIFY2(logLines().value(2).startsWith(failure), qPrintable(logLines().value(2)));
         QCOMPARE(c.events, (QStringList{"close", "open"}));
     }
 
@@ -323,10 +528,10 @@ private slots:
         QDir().mkpath(c.folder + "/sent");
         ZipSingleFile(c.import + "/A.zip", unload(c.folder + "/sent", "A", 2));
         QVERIFY(!merge());
-        QCOMPARE(c.questions, QStringList{"Внимание|Объеденить базы?"});
+        QCOMPARE(c.questions, QStringList{"Внимание|Объеденить базы?\n\nБудут объединены файлы (1):\nA.zip — МО " + moName(c.moOf("A"))});
         QVERIFY(c.messages.isEmpty());
         QCOMPARE(localData(), LocalData);
-        QVERIFY(!QFile::exists(c.import + "/A.db3"));
+        QCOMPARE(QDir(c.import).entryList(QDir::Files | QDir::Hidden), QStringList{"A.zip"}); // nothing extracted
         QVERIFY(!QFile::exists(c.folder + "/log.txt"));
     }
 
@@ -348,7 +553,9 @@ private slots:
         QDir(c.backup).removeRecursively();
         testsupport::writeFile(c.backup, "a file where the folder should be");
         QVERIFY(!merge());
-        QCOMPARE(c.messages.last(), QString("1:Не удалось сохранить копию базы в папку backup, объединение баз не выполнено"));
+        const QString failure = "Не удалось сохранить копию базы в папку backup, объединение баз не выполнено";
+        QCOMPARE(c.messages, QStringList{"1:" + failure});
+        QCOMPARE(logLines(), (QStringList{accepted("A"), failure}));
         QCOMPARE(localData(), LocalData);
         QCOMPARE(c.events, (QStringList{"close", "open"}));
     }

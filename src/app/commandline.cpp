@@ -25,6 +25,7 @@
 #include <QLocale>
 #include <QTextStream>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -134,7 +135,7 @@ int merge(Installation &installation, const QCommandLineParser &parser)
                                        asked = true;
                                        return parser.isSet(YesOption);
                                    },
-                                   notices.notify(), printProgress};
+                                   notices.notify(), printProgress, std::numeric_limits<int>::max()};
     const bool merged = MergeDatabases(installation.LocalDatabaseAccess(),
                                        {paths.Folder(TPathDir::pdImport), paths.Folder(TPathDir::pdBackUp),
                                         paths.ProgramFolder()},

@@ -7,7 +7,6 @@
 #include "exchange/unload.h"
 
 #include <QAction>
-#include <QCoreApplication>
 
 ExchangeNotify TfrmMain::exchangeNotify()
 {
@@ -49,14 +48,9 @@ void TfrmMain::N2Click()
         const MergeFolders folders{paths.Folder(TPathDir::pdImport), paths.Folder(TPathDir::pdBackUp),
                                    paths.ProgramFolder()};
         WindowProgress progress(this, QStringLiteral("Объединение баз…"));
-        // Every examined file reports itself; the window keeps repainting between them.
-        const ExchangeNotify notify = [this](const QString &text, int kind, int displayTimeMs) {
-            ShowNotification(text, kind, displayTimeMs);
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        };
         const MergeCallbacks callbacks{
             [this](const QString &caption, const QString &text) { return m_dialogs.AskYesNo(this, caption, text); },
-            notify, progress.Callback()};
+            exchangeNotify(), progress.Callback()};
         if (!MergeDatabases(m_installation.LocalDatabaseAccess(), folders, callbacks))
             return;
         ShowPage(piList, true);

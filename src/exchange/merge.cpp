@@ -1,7 +1,8 @@
 #include "exchange/merge.h"
 
 #include "common/files.h"
-#include "common/numbers.h"
+#include "exchange/mergeplan.h"
+#include "exchange/unloadcheck.h"
 #include "storage/collations.h"
 #include "storage/records.h"
 #include "storage/sqliteerrors.h"
@@ -15,7 +16,6 @@
 #include <QLocale>
 #include <QSet>
 #include <QStringEncoder>
-#include <QUrl>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -24,19 +24,20 @@
 #include <sqlite3.h>
 
 #include <exception>
-#include <filesystem>
 
 namespace {
 
 using ExchangeNotice::Error;
 using ExchangeNotice::Information;
-constexpr double OldestAcceptedVersion = 3.3;
 // The installations of the region read log.txt with their 8-bit code page.
 constexpr char LogEncoding[] = "windows-1251";
+constexpr int SummaryMs = 10000; // a summary with its list of files takes a while to read
 
 const QString Caption = QStringLiteral("Внимание");
-const QString Question = QStringLiteral("Объеденить базы?");
-const QString NothingToMergeText = QStringLiteral("Файлов для объединения не найдено");
+const QString NothingToMergeSummary = NothingToMergeText + QStringLiteral(": принято файлов — 0, не принято — %1");
+const QString MergedSummary = QStringLiteral(
+    "Объединение баз выполнено: принято файлов — %1, не принято — %2; объединено студентов — %3, диагнозов — %4; "
+    "копия базы до объединения — %5");
 const QString MergeFailedText = QStringLiteral(
     "Ошибка при обновлении: объединение баз не выполнено, рабочая база осталась прежней. "
     "Данные до объединения сохранены в архиве %1. Причина: %2");
@@ -44,65 +45,6 @@ const QString NetworkRefusedText = QStringLiteral(
     "Объединение баз выполняется только на компьютере, где хранится база данных (одиночном или сервере)");
 const QString BackupFailedText = QStringLiteral(
     "Не удалось сохранить копию базы в папку backup, объединение баз не выполнено");
-
-// --- examination ---
-
-struct Examination {
-    QStringList accepted; // full paths, in the order of acceptance
-    QStringList log;
-};
-
-constexpr QDir::SortFlags ListingOrder = QDir::Name | QDir::IgnoreCase;
-
-void judge(const QFileInfo &file, bool accepted, Examination &examination, const ExchangeNotify &notify)
-{
-    const QString text = QStringLiteral("Выгрузка от ") + file.completeBaseName()
-                         + (accepted ? QStringLiteral(" принята.") : QStringLiteral(" не принята."));
-    notify(text, accepted ? Information : Error, ExchangeNotice::ShortMs);
-    examination.log << text;
-    if (accepted)
-        examination.accepted << file.absoluteFilePath();
-}
-
-// The same file as the working database, through a link or under another name.
-bool isWorkingDatabase(const QFileInfo &file, const QString &databaseFile)
-{
-    std::error_code error;
-    return std::filesystem::equivalent(file.filesystemAbsoluteFilePath(),
-                                       QFileInfo(databaseFile).filesystemAbsoluteFilePath(), error);
-}
-
-// Extracts each archive's first entry beside it as "<archive name>.db3". Answers the names of the
-// ".db3" files that stand for archives that could not be extracted: a copy left there by an
-// earlier merge is not the unload that was sent now, so it is not examined either. The
-// extraction writes through a link in the target's place, so an archive whose target is a link,
-// or the working database itself, is refused unopened.
-QStringList extractArchives(const QDir &import, const QString &databaseFile, Examination &examination,
-                            const ExchangeNotify &notify)
-{
-    QStringList damaged;
-    for (const QFileInfo &archive : import.entryInfoList({QStringLiteral("*.zip")}, QDir::Files, ListingOrder)) {
-        const QFileInfo target(import.filePath(archive.completeBaseName() + QStringLiteral(".db3")));
-        if (target.isSymLink() || isWorkingDatabase(target, databaseFile)
-            || !UnzipFirstEntry(archive.absoluteFilePath(), target.absoluteFilePath())) {
-            judge(archive, false, examination, notify);
-            damaged << target.fileName();
-        }
-    }
-    return damaged;
-}
-
-Examination examineUnloads(const QString &importFolder, const QString &databaseFile, const ExchangeNotify &notify)
-{
-    Examination examination;
-    const QDir import(importFolder);
-    const QStringList damaged = extractArchives(import, databaseFile, examination, notify);
-    for (const QFileInfo &file : import.entryInfoList({QStringLiteral("*.db3")}, QDir::Files, ListingOrder))
-        if (!damaged.contains(file.fileName()))
-            judge(file, !isWorkingDatabase(file, databaseFile) && CheckUnloadVersion(file.absoluteFilePath()),
-                  examination, notify);
-    return examination;
-}
 
 void writeLog(const QString &programFolder, const QStringList &lines)
 {
@@ -113,55 +55,6 @@ void writeLog(const QString &programFolder, const QStringList &lines)
     QFile log(QDir(programFolder).filePath(QStringLiteral("log.txt")));
     if (log.open(QIODevice::WriteOnly | QIODevice::Truncate))
         log.write(encode(text));
-}
-
-// --- reading unloads safely ---
-
-// A URI opens the file read-only, and percent-encoding keeps every character of its name a plain
-// character of the path.
-std::string readOnlyUri(const QString &file)
-{
-    return (QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toEncoded() + "?mode=ro").toStdString();
-}
-
-// An unload comes from outside: nothing its schema names may run with the program's rights.
-void distrustSchemas(SQLite::Database &db)
-{
-    sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    db.exec("PRAGMA trusted_schema = OFF");
-}
-
-// A table of the program's name holds the program's columns only, ID among them, none computed.
-bool hasProgramColumns(SQLite::Database &db, const TableInfo &table)
-{
-    SQLite::Statement columns(db, "SELECT name, hidden FROM pragma_table_xinfo(?, 'main')");
-    columns.bind(1, table.name.toStdString());
-    bool empty = true, hasId = false;
-    while (columns.executeStep()) {
-        const QString name = QString::fromUtf8(columns.getColumn(0).getText());
-        const bool isId = name.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0;
-        if (columns.getColumn(1).getInt() != 0 || (!isId && table.indexOf(name) < 0))
-            return false;
-        empty = false;
-        hasId = hasId || isId;
-    }
-    return empty || hasId; // a table the file lacks is read as empty
-}
-
-// Only plain tables are read: a view, a trigger or a virtual table would run the file's own code
-// when the merge reads it (a recursive view never ends).
-bool isGenuineUnload(SQLite::Database &db)
-{
-    const int foreignObjects =
-        db.execAndGet("SELECT (SELECT count(*) FROM main.sqlite_schema WHERE type NOT IN ('table', 'index')) "
-                      "+ (SELECT count(*) FROM pragma_table_list WHERE schema = 'main' AND type <> 'table')")
-            .getInt();
-    if (foreignObjects > 0)
-        return false;
-    for (const TableInfo *table : CreateModel())
-        if (!hasProgramColumns(db, *table))
-            return false;
-    return true;
 }
 
 // --- backup ---
@@ -208,7 +101,7 @@ SQLite::Database openLocal(const QString &databaseFile)
     SQLite::Database db(QFileInfo(databaseFile).absoluteFilePath().toStdString(),
                         SQLite::OPEN_READWRITE | SQLite::OPEN_URI);
     PrepareConnection(db.getHandle());
-    distrustSchemas(db);
+    DistrustSchemas(db);
     // Untyped columns keep each value as the unload's SQL gave it; the working tables convert it
     // when the rows reach them, as a direct copy would.
     for (const TableInfo *table : mergedTables()) {
@@ -318,7 +211,7 @@ public:
     AttachedUnload(SQLite::Database &db, const QString &file) : m_db(db)
     {
         SQLite::Statement attach(db, "ATTACH DATABASE ? AS unload");
-        attach.bind(1, readOnlyUri(file));
+        attach.bind(1, ReadOnlyUri(file));
         attach.exec();
     }
     ~AttachedUnload() { sqlite3_exec(m_db.getHandle(), "DETACH DATABASE unload", nullptr, nullptr, nullptr); }
@@ -358,7 +251,11 @@ void copyGathered(SQLite::Database &db)
     db.exec(copySql(statistics, statistics.name, gatheredTable(statistics), {}).toStdString());
 }
 
-void replaceExaminationData(SQLite::Database &db)
+struct MergedCounts {
+    qint64 students = 0, diagnoses = 0;
+};
+
+MergedCounts replaceExaminationData(SQLite::Database &db)
 {
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     db.exec("delete from main.Patients");
@@ -368,7 +265,10 @@ void replaceExaminationData(SQLite::Database &db)
     // The clean-up commits with the copy.
     db.exec("delete from main.Patients where Sex is null");
     db.exec("delete from main.PersonDiagnoses where Source = 0");
+    const MergedCounts counts{db.execAndGet("SELECT count(*) FROM main.Patients").getInt64(),
+                              db.execAndGet("SELECT count(*) FROM main.PersonDiagnoses").getInt64()};
     transaction.commit();
+    return counts;
 }
 
 // Why the merge did not happen; nothing of the working database has changed.
@@ -376,7 +276,7 @@ struct MergeFailure {
     QString reason;
 };
 
-void replaceLocalData(const QString &databaseFile, const QStringList &unloads, const MergeCallbacks &callbacks)
+MergedCounts replaceLocalData(const QString &databaseFile, const QStringList &unloads, const MergeCallbacks &callbacks)
 {
     SQLite::Database db = [&] {
         try {
@@ -395,54 +295,53 @@ void replaceLocalData(const QString &databaseFile, const QStringList &unloads, c
             callbacks.progress(i + 1, int(unloads.size()));
     }
     try {
-        replaceExaminationData(db);
+        return replaceExaminationData(db);
     } catch (const SQLite::Exception &e) {
         throw MergeFailure{SqliteErrorText(e)};
     }
-    for (const QString &file : unloads)
-        callbacks.notify(QStringLiteral("База ") + QDir::toNativeSeparators(file) + QStringLiteral(" успешно объеденена"),
-                         Information, ExchangeNotice::ShortMs);
 }
 
+// What the merge did, as its summary tells it.
+struct MergeOutcome {
+    bool replaced = false;
+    bool failed = false;
+    QString summary;
+};
+
 // Runs with the storage connection closed: the backup zips the file, the copy needs the engine.
-bool backUpAndReplace(const QString &databaseFile, const QString &backupFolder, const QStringList &unloads,
-                      const MergeCallbacks &callbacks)
+MergeOutcome backUpAndReplace(const QString &databaseFile, const QString &backupFolder, const MergePlan &plan,
+                              const MergeCallbacks &callbacks)
 {
     const QString archive = backupDatabase(databaseFile, backupFolder);
-    if (archive.isEmpty()) {
-        callbacks.notify(BackupFailedText, Error, ExchangeNotice::LongMs);
-        return false;
-    }
+    if (archive.isEmpty())
+        return {false, true, BackupFailedText};
     try {
-        replaceLocalData(databaseFile, unloads, callbacks);
-        return true;
+        const MergedCounts counts = replaceLocalData(databaseFile, plan.MergedFiles(), callbacks);
+        return {true, false,
+                MergedSummary.arg(plan.MergedCount())
+                    .arg(plan.LeftOutCount())
+                    .arg(counts.students)
+                    .arg(counts.diagnoses)
+                    .arg(QDir::toNativeSeparators(archive))};
     } catch (const MergeFailure &failure) {
-        callbacks.notify(MergeFailedText.arg(QDir::toNativeSeparators(archive), failure.reason), Error,
-                         ExchangeNotice::LongMs);
-        return false;
+        return {false, true, MergeFailedText.arg(QDir::toNativeSeparators(archive), failure.reason)};
     }
+}
+
+// The one message the merge ends with, the files left out listed after the summary; log.txt ends
+// with the summary.
+void report(const MergeOutcome &outcome, const MergePlan &plan, const MergeFolders &folders,
+            const MergeCallbacks &callbacks)
+{
+    QString text = outcome.summary;
+    const QStringList leftOut = plan.LeftOutLines(callbacks.listedFiles);
+    if (!leftOut.isEmpty())
+        text += QStringLiteral("\nНе приняты:\n") + leftOut.join(QLatin1Char('\n'));
+    callbacks.notify(text, outcome.failed || !leftOut.isEmpty() ? Error : Information, SummaryMs);
+    writeLog(folders.program, plan.LogLines() << outcome.summary);
 }
 
 } // namespace
-
-bool CheckUnloadVersion(const QString &fileName)
-{
-    QString version;
-    try {
-        SQLite::Database db(readOnlyUri(fileName), SQLite::OPEN_READONLY | SQLite::OPEN_URI);
-        PrepareConnection(db.getHandle());
-        distrustSchemas(db);
-        if (!isGenuineUnload(db))
-            return false;
-        SQLite::Statement query(db, "SELECT Value FROM Options WHERE Name = \"Version\"");
-        if (!query.executeStep())
-            return false;
-        version = QString::fromUtf8(query.getColumn(0).getText());
-    } catch (const SQLite::Exception &) {
-        return false; // not a database, or not one of this program
-    }
-    return CommaTextToFloat(version) >= OldestAcceptedVersion;
-}
 
 bool MergeDatabases(const LocalDatabase &database, const MergeFolders &folders, const MergeCallbacks &callbacks)
 {
@@ -450,25 +349,27 @@ bool MergeDatabases(const LocalDatabase &database, const MergeFolders &folders, 
         callbacks.notify(NetworkRefusedText, Error, ExchangeNotice::LongMs);
         return false;
     }
-    if (!callbacks.ask(Caption, Question))
+    MergePlan plan(folders.import, database.file);
+    if (!callbacks.ask(Caption, plan.Question(callbacks.listedFiles)))
         return false;
-    const Examination examination = examineUnloads(folders.import, database.file, callbacks.notify);
-    if (examination.accepted.isEmpty()) {
-        callbacks.notify(NothingToMergeText, Information, ExchangeNotice::ShortMs);
-        writeLog(folders.program, examination.log);
+    plan.PlaceExtractions();
+    if (plan.MergedCount() == 0) {
+        report({false, false, NothingToMergeSummary.arg(plan.LeftOutCount())}, plan, folders, callbacks);
         return false;
     }
     database.closeConnection();
-    bool replaced = false;
+    MergeOutcome outcome;
     std::exception_ptr failure;
     try {
-        replaced = backUpAndReplace(database.file, folders.backup, examination.accepted, callbacks);
+        outcome = backUpAndReplace(database.file, folders.backup, plan, callbacks);
     } catch (...) {
         failure = std::current_exception();
     }
     database.reopenConnection();
-    writeLog(folders.program, examination.log);
-    if (failure)
+    if (failure) {
+        writeLog(folders.program, plan.LogLines());
         std::rethrow_exception(failure);
-    return replaced;
+    }
+    report(outcome, plan, folders, callbacks);
+    return outcome.replaced;
 }
