@@ -288,6 +288,31 @@ private slots:
         QCOMPARE(hidden, QVariant(false));
     }
 
+    // Each file the preview exports, opened back as its reader would, shows the card's text.
+    void cardExportsReadBack_data()
+    {
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QString>("entry"); // the part holding the text; the PDF is read by pdftotext
+        QTest::newRow("pdf") << "pdf" << "";
+        QTest::newRow("odt") << "odt" << "content.xml";
+        QTest::newRow("ods") << "ods" << "content.xml";
+        QTest::newRow("docx") << "docx" << "word/document.xml";
+        QTest::newRow("xlsx") << "xlsx" << "xl/sharedStrings.xml";
+    }
+    void cardExportsReadBack()
+    {
+        QFETCH(QString, extension);
+        QFETCH(QString, entry);
+        const QString path = m_dir.filePath("card." + extension);
+        print("Петрова", true).WriteByExtension(path);
+        const QString text = entry.isEmpty() ? testsupport::pdfText(path)
+                                             : QString::fromUtf8(testsupport::zipEntry(path, entry.toUtf8().constData()));
+        for (const char *line : {"Карта диспансеризации студентов", "Фамилия, имя, отчество: Петрова Анна Сергеевна",
+                                 "Адрес проживания: г.Курган, ул. Ленина, д. 12, кв. 5", "- флюрография: Медотвод",
+                                 "(подпись)"})
+            QVERIFY2(text.contains(QString::fromUtf8(line)), line);
+    }
+
     void homeAddress_data()
     {
         QTest::addColumn<QStringList>("parts"); // town, settlement, street, house, flat

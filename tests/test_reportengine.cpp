@@ -153,7 +153,7 @@ private slots:
     void eachWriterWritesItsFile()
     {
         const PreparedReport report = structureReport();
-        for (const char *extension : {"pdf", "odt", "html", "txt", "xlsx"})
+        for (const char *extension : {"pdf", "odt", "ods", "docx", "html", "txt", "xlsx"})
             report.WriteByExtension(m_dir.filePath(QStringLiteral("report.") + extension));
 
         const QByteArray pdf = testsupport::readFile(m_dir.filePath("report.pdf"));
@@ -173,6 +173,50 @@ private slots:
         QVERIFY(QRegularExpression(R"(<c r="A5"( s="\d+")?><v>1</v></c>)").match(firstSheet).hasMatch());
         QVERIFY(QString::fromUtf8(testsupport::zipEntry(xlsx, "xl/sharedStrings.xml")).contains("Итого"));
         QVERIFY(!testsupport::zipEntry(xlsx, "xl/worksheets/sheet2.xml").isEmpty());
+
+        const QString ods = m_dir.filePath("report.ods");
+        QCOMPARE(testsupport::zipEntry(ods, "mimetype"), "application/vnd.oasis.opendocument.spreadsheet");
+        const QString sheets = QString::fromUtf8(testsupport::zipEntry(ods, "content.xml"));
+        QVERIFY2(QRegularExpression(R"(<table:table-cell[^>]*office:value="33"[^>]*>)").match(sheets).hasMatch(),
+                 qPrintable(sheets));
+        QVERIFY(sheets.contains("строка 2") && sheets.contains("Вторая страница"));
+        QVERIFY(sheets.contains("table:name=\"Страница 2\""));
+        QVERIFY(QString::fromUtf8(testsupport::zipEntry(ods, "META-INF/manifest.xml")).contains("content.xml"));
+
+        const QString docx = QString::fromUtf8(testsupport::zipEntry(m_dir.filePath("report.docx"), "word/document.xml"));
+        QVERIFY2(docx.contains("<w:t xml:space=\"preserve\">строка 2</w:t>"), qPrintable(docx));
+        QVERIFY(docx.contains("Вторая страница") && docx.contains("<w:br w:type=\"page\"/>"));
+        QVERIFY(docx.contains(R"(<w:pgSz w:w="16838" w:h="11906" w:orient="landscape"/>)"));
+        QVERIFY(docx.contains(R"(w:top="567" w:right="567" w:bottom="567" w:left="567")"));
+    }
+
+    // LibreOffice takes the paper of an ODT from its styles; without them a landscape form opens
+    // on its default portrait paper.
+    void odtCarriesPaperAndMargins_data()
+    {
+        QTest::addColumn<QString>("orientation");
+        QTest::addColumn<QString>("properties");
+        QTest::newRow("portrait") << "portrait"
+                                  << R"(fo:page-width="210.0mm" fo:page-height="297.0mm" style:print-orientation="portrait" )"
+                                     R"(fo:margin-top="10.0mm" fo:margin-bottom="10.0mm" fo:margin-left="10.0mm" fo:margin-right="10.0mm")";
+        QTest::newRow("landscape") << "landscape"
+                                   << R"(fo:page-width="297.0mm" fo:page-height="210.0mm" style:print-orientation="landscape" )"
+                                      R"(fo:margin-top="10.0mm" fo:margin-bottom="10.0mm" fo:margin-left="10.0mm" fo:margin-right="10.0mm")";
+    }
+    void odtCarriesPaperAndMargins()
+    {
+        QFETCH(QString, orientation);
+        QFETCH(QString, properties);
+        const QString path = templateFile("paper.html", "<html data-orientation=\"" + orientation
+                                                            + "\"><body><p>лист</p></body></html>");
+        const QString odt = m_dir.filePath("paper.odt");
+        ReportEngine::Prepare(path, datasets()).WriteOdt(odt);
+        QCOMPARE(testsupport::zipEntry(odt, "mimetype"), "application/vnd.oasis.opendocument.text");
+        const QString styles = QString::fromUtf8(testsupport::zipEntry(odt, "styles.xml"));
+        QVERIFY2(styles.contains("<style:page-layout-properties " + properties + "/>"), qPrintable(styles));
+        QVERIFY(styles.contains(R"(<style:master-page style:name="Standard" style:page-layout-name="ReportPage"/>)"));
+        QVERIFY(QString::fromUtf8(testsupport::zipEntry(odt, "META-INF/manifest.xml")).contains("manifest:full-path=\"styles.xml\""));
+        QVERIFY(QString::fromUtf8(testsupport::zipEntry(odt, "content.xml")).contains("лист"));
     }
 
     // A line that a page break cuts is printed whole on one sheet only; so each of the numbered lines
@@ -214,7 +258,7 @@ private slots:
             structureReport().WriteByExtension(m_dir.filePath("report.doc"));
             QFAIL("no error");
         } catch (const ReportError &error) {
-            QVERIFY(error.Message().contains("PDF, ODT, HTML, TXT или XLSX"));
+            QVERIFY(error.Message().contains("PDF, ODT, ODS, DOCX, HTML, TXT или XLSX"));
         }
         QVERIFY(!QFile::exists(m_dir.filePath("report.doc")));
     }

@@ -1,9 +1,13 @@
 #include "reports/engine/preparedreport.h"
 
+#include "common/files.h"
+#include "reports/engine/docxexport.h"
 #include "reports/engine/reporterror.h"
 #include "reports/engine/sheetexport.h"
+#include "reports/engine/zippackage.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +17,7 @@
 #include <QPdfWriter>
 #include <QTextDocument>
 #include <QTextDocumentWriter>
+#include <QXmlStreamWriter>
 #include <utility>
 
 namespace {
@@ -28,11 +33,80 @@ ReportError WriteError(const QString &path)
     return ReportError(QStringLiteral("Не удалось записать файл %1").arg(QDir::toNativeSeparators(path)));
 }
 
+QString CssOrientation(const QPageLayout &layout)
+{
+    return layout.orientation() == QPageLayout::Landscape ? QStringLiteral("landscape") : QStringLiteral("portrait");
+}
+
+void Commit(FileReplacement &file, const QString &path)
+{
+    if (!file.Commit())
+        throw WriteError(path);
+}
+
 void WriteFile(const QString &path, const QString &text)
 {
-    QFile file(path);
+    FileReplacement replacement(path);
+    QFile file(replacement.TemporaryPath());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0)
         throw WriteError(path);
+    file.close();
+    Commit(replacement, path);
+}
+
+QString Millimetres(qreal value)
+{
+    return QString::number(value, 'f', 1) + QStringLiteral("mm");
+}
+
+// The page of an ODT: Qt's writer leaves it out, so LibreOffice would take its own default paper.
+QByteArray OdtPageStyles(const QPageLayout &layout)
+{
+    const QString office = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
+    const QString style = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:style:1.0");
+    const QString fo = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0");
+    const QSizeF paper = layout.fullRect(QPageLayout::Millimeter).size();
+    const QMarginsF margins = layout.margins(QPageLayout::Millimeter);
+    QByteArray bytes;
+    QXmlStreamWriter xml(&bytes);
+    xml.writeStartDocument();
+    xml.writeNamespace(office, QStringLiteral("office"));
+    xml.writeNamespace(style, QStringLiteral("style"));
+    xml.writeNamespace(fo, QStringLiteral("fo"));
+    xml.writeStartElement(office, QStringLiteral("document-styles"));
+    xml.writeAttribute(office, QStringLiteral("version"), QStringLiteral("1.2"));
+    xml.writeStartElement(office, QStringLiteral("automatic-styles"));
+    xml.writeStartElement(style, QStringLiteral("page-layout"));
+    xml.writeAttribute(style, QStringLiteral("name"), QStringLiteral("ReportPage"));
+    xml.writeEmptyElement(style, QStringLiteral("page-layout-properties"));
+    xml.writeAttribute(fo, QStringLiteral("page-width"), Millimetres(paper.width()));
+    xml.writeAttribute(fo, QStringLiteral("page-height"), Millimetres(paper.height()));
+    xml.writeAttribute(style, QStringLiteral("print-orientation"), CssOrientation(layout));
+    xml.writeAttribute(fo, QStringLiteral("margin-top"), Millimetres(margins.top()));
+    xml.writeAttribute(fo, QStringLiteral("margin-bottom"), Millimetres(margins.bottom()));
+    xml.writeAttribute(fo, QStringLiteral("margin-left"), Millimetres(margins.left()));
+    xml.writeAttribute(fo, QStringLiteral("margin-right"), Millimetres(margins.right()));
+    xml.writeEndElement();
+    xml.writeEndElement();
+    xml.writeStartElement(office, QStringLiteral("master-styles"));
+    xml.writeEmptyElement(style, QStringLiteral("master-page"));
+    xml.writeAttribute(style, QStringLiteral("name"), QStringLiteral("Standard"));
+    xml.writeAttribute(style, QStringLiteral("page-layout-name"), QStringLiteral("ReportPage"));
+    xml.writeEndDocument();
+    return bytes;
+}
+
+// Qt's ODT package with the page styles added to it and to its manifest.
+QList<PackageEntry> WithPageStyles(QList<PackageEntry> entries, const QPageLayout &layout)
+{
+    const QByteArray manifestEnd = "</manifest:manifest>";
+    for (PackageEntry &entry : entries) {
+        if (entry.name == QLatin1String("META-INF/manifest.xml") && entry.bytes.contains(manifestEnd))
+            entry.bytes.replace(manifestEnd, R"(<manifest:file-entry manifest:media-type="text/xml" manifest:full-path="styles.xml"/>)"
+                                                 + manifestEnd);
+    }
+    entries.append({QStringLiteral("styles.xml"), OdtPageStyles(layout)});
+    return entries;
 }
 
 // Layout in the device's own resolution, so that text measures on paper as it is printed.
@@ -55,11 +129,6 @@ void DrawArea(QPainter &painter, QTextDocument &document, const QRectF &area, co
     context.clip = area.adjusted(0, EdgeShrink, 0, -EdgeShrink);
     document.documentLayout()->draw(&painter, context);
     painter.restore();
-}
-
-QString CssOrientation(const QPageLayout &layout)
-{
-    return layout.orientation() == QPageLayout::Landscape ? QStringLiteral("landscape") : QStringLiteral("portrait");
 }
 
 } // namespace
@@ -109,25 +178,42 @@ QString PreparedReport::PlainText() const
 
 void PreparedReport::WritePdf(const QString &path) const
 {
-    QPdfWriter writer(path);
-    writer.setPageLayout(m_layout);
-    writer.setResolution(300);
-    writer.setTitle(m_title);
-    writer.setCreator(QStringLiteral("Зорива"));
-    try {
-        Paint(writer);
-    } catch (const ReportError &) {
-        throw WriteError(path);
+    FileReplacement file(path);
+    {
+        QPdfWriter writer(file.TemporaryPath());
+        writer.setPageLayout(m_layout);
+        writer.setResolution(300);
+        writer.setTitle(m_title);
+        writer.setCreator(QStringLiteral("Зорива"));
+        try {
+            Paint(writer);
+        } catch (const ReportError &) {
+            throw WriteError(path);
+        }
     }
+    Commit(file, path);
 }
 
 void PreparedReport::WriteOdt(const QString &path) const
 {
     const std::unique_ptr<QTextDocument> document = Document({});
     document->setHtml(MergedHtml());
-    QTextDocumentWriter writer(path, "odf");
+    QBuffer package;
+    package.open(QIODevice::WriteOnly);
+    QTextDocumentWriter writer(&package, "odf");
     if (!writer.write(document.get()))
         throw WriteError(path);
+    WriteZipPackage(path, WithPageStyles(ReadZipPackage(package.data()), m_layout));
+}
+
+void PreparedReport::WriteOds(const QString &path) const
+{
+    WriteOdsWorkbook(path, PageContents(), m_layout);
+}
+
+void PreparedReport::WriteDocx(const QString &path) const
+{
+    ::WriteDocx(path, PageContents(), m_layout);
 }
 
 void PreparedReport::WriteHtml(const QString &path) const
@@ -142,10 +228,7 @@ void PreparedReport::WriteText(const QString &path) const
 
 void PreparedReport::WriteXlsx(const QString &path) const
 {
-    std::vector<std::unique_ptr<QTextDocument>> pages;
-    for (qsizetype page = 0; page < m_pages.size(); ++page)
-        pages.push_back(PageDocument(page));
-    WriteWorkbook(path, pages, m_layout.orientation() == QPageLayout::Landscape);
+    WriteWorkbook(path, PageContents(), m_layout);
 }
 
 void PreparedReport::WriteByExtension(const QString &path) const
@@ -153,12 +236,14 @@ void PreparedReport::WriteByExtension(const QString &path) const
     using Writer = void (PreparedReport::*)(const QString &) const;
     static const QHash<QString, Writer> writers{{QStringLiteral("pdf"), &PreparedReport::WritePdf},
                                                 {QStringLiteral("odt"), &PreparedReport::WriteOdt},
+                                                {QStringLiteral("ods"), &PreparedReport::WriteOds},
+                                                {QStringLiteral("docx"), &PreparedReport::WriteDocx},
                                                 {QStringLiteral("html"), &PreparedReport::WriteHtml},
                                                 {QStringLiteral("txt"), &PreparedReport::WriteText},
                                                 {QStringLiteral("xlsx"), &PreparedReport::WriteXlsx}};
     const Writer writer = writers.value(QFileInfo(path).suffix().toLower());
     if (!writer)
-        throw ReportError(QStringLiteral("Отчет нельзя сохранить в файл %1: выберите формат PDF, ODT, HTML, TXT или XLSX")
+        throw ReportError(QStringLiteral("Отчет нельзя сохранить в файл %1: выберите формат PDF, ODT, ODS, DOCX, HTML, TXT или XLSX")
                               .arg(QDir::toNativeSeparators(path)));
     (this->*writer)(path);
 }
@@ -175,6 +260,14 @@ QString PreparedReport::Html(const QString &bodyHtml, const QString &pageStyle) 
 {
     return QStringLiteral("<html><head><meta charset=\"utf-8\" />") + m_style + pageStyle
            + QStringLiteral("</head><body>") + bodyHtml + QStringLiteral("</body></html>");
+}
+
+QList<QList<ContentItem>> PreparedReport::PageContents() const
+{
+    QList<QList<ContentItem>> pages;
+    for (qsizetype page = 0; page < m_pages.size(); ++page)
+        pages.append(DocumentContent(*PageDocument(page)));
+    return pages;
 }
 
 QString PreparedReport::MergedHtml() const

@@ -2,6 +2,8 @@
 // A report with its values filled in, ready to be shown, printed or written to a file. Each page of
 // the template becomes a document of its own that starts on a new sheet of paper and flows onto as
 // many sheets as it needs; a page footer is printed at the foot of each of them.
+#include "reports/engine/documentcontent.h"
+
 #include <QList>
 #include <QPageLayout>
 #include <QString>
@@ -31,13 +33,16 @@ public:
     // The pages' plain text, a form feed between two pages.
     QString PlainText() const;
 
-    // Each writer throws ReportError when the file cannot be written.
+    // Each writer writes beside the file and puts it in place only when whole; it throws
+    // ReportError when the file cannot be written, an older file of that name staying as it was.
     void WritePdf(const QString &path) const;
     void WriteOdt(const QString &path) const;
+    void WriteOds(const QString &path) const;
+    void WriteDocx(const QString &path) const;
     void WriteHtml(const QString &path) const;
     void WriteText(const QString &path) const;
     void WriteXlsx(const QString &path) const;
-    // Chooses the writer by the extension: .pdf, .odt, .html, .txt or .xlsx.
+    // Chooses the writer by the extension: .pdf, .odt, .ods, .docx, .html, .txt or .xlsx.
     void WriteByExtension(const QString &path) const;
 
 private:
@@ -45,6 +50,7 @@ private:
     QString Html(const QString &bodyHtml, const QString &pageStyle = {}) const;
     // All pages in one HTML text, each after the first beginning a new sheet.
     QString MergedHtml() const;
+    QList<QList<ContentItem>> PageContents() const;
 
     QString m_title;
     QPageLayout m_layout;
