@@ -70,12 +70,14 @@ JudgedUnload extracted(const QFileInfo &archive, const QString &target)
         unload.refusal = NoExtractionText;
         return unload;
     }
-    QFile written(copy);
-    if (!UnzipFirstEntry(archive.absoluteFilePath(), copy) || !written.open(QIODevice::ReadWrite)
-        || !written.setFileTime(unload.time, QFileDevice::FileModificationTime)) {
+    if (!UnzipFirstEntry(archive.absoluteFilePath(), copy)) {
         unload.refusal = DamagedArchiveText;
         return unload;
     }
+    // Without its time the copy only passes for a newer unload of the same rows next time.
+    QFile written(copy);
+    if (written.open(QIODevice::ReadWrite))
+        written.setFileTime(unload.time, QFileDevice::FileModificationTime);
     written.close();
     unload.file = copy;
     unload.extraction = extraction;
