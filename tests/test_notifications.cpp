@@ -52,6 +52,7 @@ private slots:
     void closesAfterDisplayTime();
     void clickOpensWorkbookOnce_data();
     void clickOpensWorkbookOnce();
+    void clickOpensWrittenFileOnce();
 };
 
 void TestNotifications::initTestCase()
@@ -156,6 +157,22 @@ void TestNotifications::clickOpensWorkbookOnce()
     // The toast is still sliding away; a second click on it must not open the workbook again.
     QTest::mouseClick(textLabel(toast), Qt::LeftButton);
     QCOMPARE(shellOpened, opened);
+    QTRY_VERIFY(toast.isNull());
+}
+
+// A report just exported tells where it is, and a click on that toast opens it.
+void TestNotifications::clickOpensWrittenFileOnce()
+{
+    QStringList shellOpened;
+    NotificationStack stack(QDir::tempPath(), [&shellOpened](const QString &path) { shellOpened << path; });
+    const QString file = QDir(QDir::tempPath()).filePath(QStringLiteral("Отчет 15.12.2026.pdf"));
+    stack.ShowFileNotification(QStringLiteral("Отчет сохранен"), file, 60000);
+    const QPointer<NotificationWindow> toast = stack.toasts().first();
+    QCOMPARE(toast->notification().kind, int(NotificationKind::Information));
+
+    QTest::mouseClick(textLabel(toast), Qt::LeftButton);
+    QTest::mouseClick(textLabel(toast), Qt::LeftButton);
+    QCOMPARE(shellOpened, QStringList{file});
     QTRY_VERIFY(toast.isNull());
 }
 

@@ -265,7 +265,7 @@ private slots:
 
     void previewShowsEveryPage()
     {
-        PreviewDialog dialog(structureReport());
+        PreviewDialog dialog(structureReport(), {m_dir.path(), [](const QString &, bool, const QString &) {}});
         dialog.show();
         dialog.Preview()->updatePreview();
         QCOMPARE(dialog.Preview()->pageCount(), 2);

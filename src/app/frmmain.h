@@ -21,6 +21,7 @@ class GeneralDataPage;
 class MoPage;
 class QComboBox;
 class NotificationStack;
+struct PreviewContext;
 class QAction;
 class QTabWidget;
 class StudentForm;
@@ -135,6 +136,8 @@ private:
     void printStudentReport(const QString &templateResource,
                             const std::function<ReportDataset(StorageClient &, qint64)> &dataset);
     int studentCount() const;
+    // The export folder and the notifications of the report previews.
+    PreviewContext reportPreviewContext();
 
     std::unique_ptr<Ui::TfrmMain> ui;
     Installation &m_installation;

@@ -1,5 +1,6 @@
 // The printouts of the main window.
 #include "app/frmmain.h"
+#include "app/notifications.h"
 #include "app/progress.h"
 #include "records/widgets/studentgrid.h"
 #include "records/widgets/studentlistmodel.h"
@@ -19,8 +20,22 @@ void TfrmMain::printStudentReport(const QString &templateResource,
     }
     guarded([&] {
         const qint64 id = m_listPage->Grid()->SelectedId();
-        ShowReport(this, templateResource, {dataset(client(), id)});
+        ShowReport(this, templateResource, {dataset(client(), id)}, reportPreviewContext());
     });
+}
+
+PreviewContext TfrmMain::reportPreviewContext()
+{
+    // Long enough to reach the toast and open the file.
+    constexpr int ReportNoticeMs = 6000;
+    return {m_installation.Paths().Folder(TPathDir::pdExport),
+            [this](const QString &text, bool failed, const QString &file) {
+                if (!file.isEmpty() && m_notifications)
+                    m_notifications->ShowFileNotification(text, file, ReportNoticeMs);
+                else
+                    ShowNotification(text, failed ? NotificationKind::Error : NotificationKind::Information,
+                                     ReportNoticeMs);
+            }};
 }
 
 void TfrmMain::miCardClick()
@@ -64,7 +79,7 @@ void TfrmMain::printForm(const PrintedForm &form)
         const FormPreparation preparation = form.prepare(context);
         RegisterFormTemplates();
         ShowReport(this, form.templateResource, reportingProgress(preparation.datasets, progress.Callback()),
-                   preparation.cells);
+                   reportPreviewContext(), preparation.cells);
     });
 }
 

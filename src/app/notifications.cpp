@@ -135,7 +135,16 @@ NotificationStack::~NotificationStack()
 void NotificationStack::ShowNotification(const QString &text, int kind, int displayTimeMs,
                                          bool openWorkbook)
 {
-    auto *toast = new NotificationWindow({text, kind, displayTimeMs, openWorkbook});
+    show(new NotificationWindow({text, kind, displayTimeMs, openWorkbook, {}}));
+}
+
+void NotificationStack::ShowFileNotification(const QString &text, const QString &file, int displayTimeMs)
+{
+    show(new NotificationWindow({text, NotificationKind::Information, displayTimeMs, false, file}));
+}
+
+void NotificationStack::show(NotificationWindow *toast)
+{
     connect(toast, &NotificationWindow::clicked, this, [this, toast] { onClicked(toast); });
     connect(toast, &NotificationWindow::expired, this, [this, toast] { dismiss(toast); });
     m_toasts.append(toast);
@@ -147,6 +156,8 @@ void NotificationStack::onClicked(NotificationWindow *toast)
 {
     if (toast->takeOpenWorkbook())
         m_shellOpen(m_workbookPath);
+    else if (!toast->notification().file.isEmpty())
+        m_shellOpen(toast->notification().file);
     dismiss(toast);
 }
 

@@ -22,6 +22,7 @@ struct Notification
     int kind = NotificationKind::Information;
     int displayTimeMs = 2000;
     bool openWorkbook = false;
+    QString file; // a file the user just wrote, which a click opens
 };
 
 class NotificationWindow : public QWidget
@@ -75,11 +76,14 @@ public:
 
     void ShowNotification(const QString &text, int kind = NotificationKind::Information,
                           int displayTimeMs = 2000, bool openWorkbook = false);
+    // An information toast about a file just written, which a click opens as the workbook's does.
+    void ShowFileNotification(const QString &text, const QString &file, int displayTimeMs);
 
     // Open toasts, oldest first: the first sits in the corner, each later one above the one before.
     const QList<NotificationWindow *> &toasts() const { return m_toasts; }
 
 private:
+    void show(NotificationWindow *toast);
     void onClicked(NotificationWindow *toast);
     void dismiss(NotificationWindow *toast);
     void restack();
