@@ -110,6 +110,28 @@ private slots:
         }
     }
 
+    // The centre's installation.txt names the organisation its forms print; the plan is every МО's.
+    void centreFormNamesTheCentreAndTheRegionsPlan()
+    {
+        const QString folder = m_dir.filePath("centreform");
+        QCOMPARE(zoriva({"--dir", folder, "info"}).exitCode, 0);
+        testsupport::writeFile(folder + "/installation.txt",
+                               "centre=1\ncentre_name=ГКУ «Заречный МИАЦ»\ncentre_address=г. Заречный, ул. Садовая, 7\n");
+        {
+            LocalClient client(folder + "/zoriva.db3");
+            client.Execute("INSERT INTO Patients(Fam, Sex, MO) VALUES('ИВАНОВ', 'М', 1)");
+            client.Execute("INSERT INTO Statistic(MO, Name, Value) VALUES(1, 'PlanStudII', 200), (2, 'PlanStudIII', 45)");
+        }
+        const QString out = folder + "/pril4.txt";
+        const Run run = zoriva({"--dir", folder, "report", "pril4", "--out", out});
+        QCOMPARE(run.exitCode, 0);
+        const QString printed = QString::fromUtf8(testsupport::readFile(out));
+        for (const char *line : {"Наименование отчитывающейся организации: ГКУ «Заречный МИАЦ»",
+                                 "Почтовый адрес: г. Заречный, ул. Садовая, 7",
+                                 "1. Число детей подлежащих диспансеризации: 245 (человек)."})
+            QVERIFY2(printed.contains(QString::fromUtf8(line)), qPrintable(printed));
+    }
+
     void exportListOnFullDiskKeepsTheOlderFile()
     {
         testsupport::SmallDisk disk(256 * 1024);

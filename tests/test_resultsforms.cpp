@@ -9,6 +9,7 @@
 
 #include <QRegularExpression>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -58,15 +59,26 @@ void fill(StorageClient &client)
             client.Add(diagnosis);
         }
     }
-    // The plan of the first year is not part of the plan of the examination.
-    for (const auto &[name, planned] : {std::pair{"PlanStudI", 100}, {"PlanStudII", 10}, {"PlanStudV", 4}}) {
+    // The plan of the first year is not part of the plan of the examination. The general data of
+    // МО 1 plan 14 students; with the other two МО of a merged database the region plans 245, a
+    // value not set (-1) counting none.
+    const struct {
+        int mo;
+        const char *name;
+        int value;
+    } plans[] = {{1, "PlanStudI", 100}, {1, "PlanStudII", 10}, {1, "PlanStudV", 4},   {2, "PlanStudIII", 200},
+                 {2, "PlanStudIV", 31}, {3, "PlanStudI", 50},  {3, "PlanStudII", -1}};
+    for (const auto &row : plans) {
         TSQLStatistic plan;
-        plan.MO = 1;
-        plan.Name = name;
-        plan.Value = planned;
+        plan.MO = row.mo;
+        plan.Name = row.name;
+        plan.Value = row.value;
         client.Add(plan);
     }
 }
+
+const CentreOrganisation Centre{"ГКУ «Заречный медицинский информационно-аналитический центр»",
+                                "г. Заречный, ул. Садовая, 7"};
 
 const PrintedForm &form(const QString &name)
 {
@@ -99,7 +111,9 @@ class TestResultsForms : public QObject {
     QTemporaryDir m_dir;
     std::unique_ptr<LocalClient> m_filled, m_empty;
 
-    FormPreparation prepare(const QString &name, bool filled)
+    // An МО's installation, or with a centre a data-processing centre's, whose user has chosen МО 1
+    // on the МО page.
+    FormPreparation prepare(const QString &name, bool filled, const std::optional<CentreOrganisation> &centre = {})
     {
         TSQLMO mo;
         if (filled) {
@@ -107,8 +121,19 @@ class TestResultsForms : public QObject {
             mo.FullName = "ГБУЗ «Центральная больница»";
             mo.Address = "ул. Ленина, 1";
         }
-        FormContext context{filled ? *m_filled : *m_empty, mo, m_dir.path(), filled ? ListRows : 0};
+        FormContext context{filled ? *m_filled : *m_empty, mo, m_dir.path(), filled ? ListRows : 0, centre};
         return form(name).prepare(context);
+    }
+
+    QStringList printedLines(const QString &name, const std::optional<CentreOrganisation> &centre)
+    {
+        const FormPreparation preparation = prepare(name, true, centre);
+        const QString text = m_dir.filePath(name + "-lines.txt");
+        ReportEngine::Prepare(::form(name).templateResource, preparation.datasets, preparation.cells).WriteText(text);
+        QStringList lines;
+        for (const QString &line : QString::fromUtf8(testsupport::readFile(text)).split('\n'))
+            lines << line.trimmed();
+        return lines;
     }
 
 private slots:
@@ -197,6 +222,47 @@ private slots:
         for (auto it = preparation.cells.begin(); it != preparation.cells.end(); ++it)
             if (!it.key().startsWith("Region"))
                 QCOMPARE(it.value(), "0");
+    }
+
+    // A centre's forms name the centre and plan the region's students; an МО's name the МО and
+    // plan its own.
+    void organisationAndPlan_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<std::optional<CentreOrganisation>>("centre");
+        QTest::addColumn<QStringList>("lines");
+        const QString organisation = "Наименование отчитывающейся организации: ", address = "Почтовый адрес: ";
+        const QString plan = "1. Число детей подлежащих диспансеризации: %1 (человек).";
+        const QString organ = "Наименование отчитывающегося органа:";
+        QTest::newRow("pril4 МО") << "pril4" << std::optional<CentreOrganisation>()
+                                  << QStringList{organisation + "ГБУЗ «Центральная больница»", address + "ул. Ленина, 1",
+                                                 plan.arg(14)};
+        QTest::newRow("pril4 ЦОД") << "pril4" << std::optional(Centre)
+                                   << QStringList{organisation + Centre.name, address + Centre.address, plan.arg(245)};
+        QTest::newRow("pril4 ЦОД без названия")
+            << "pril4" << std::optional(CentreOrganisation{})
+            << QStringList{organisation + "не указано (впишите строку centre_name=… в installation.txt)",
+                           address + "не указан (впишите строку centre_address=… в installation.txt)", plan.arg(245)};
+        QTest::newRow("pril5 МО") << "pril5" << std::optional<CentreOrganisation>()
+                                  << QStringList{organisation + "ГБУЗ «Центральная больница»", address + "ул. Ленина, 1"};
+        QTest::newRow("pril5 ЦОД") << "pril5" << std::optional(Centre)
+                                   << QStringList{organisation + Centre.name, address + Centre.address};
+        QTest::newRow("pril2 МО") << "pril2" << std::optional<CentreOrganisation>()
+                                  << QStringList{organ, "Почтовый адрес:"};
+        QTest::newRow("pril2 ЦОД") << "pril2" << std::optional(Centre)
+                                   << QStringList{organ + " " + Centre.name, address + Centre.address};
+    }
+
+    void organisationAndPlan()
+    {
+        QFETCH(QString, form);
+        QFETCH(std::optional<CentreOrganisation>, centre);
+        QFETCH(QStringList, lines);
+        const QStringList printed = printedLines(form, centre);
+        for (const QString &line : lines)
+            QVERIFY2(printed.contains(line), qPrintable(line + "\n---\n" + printed.join('\n')));
+        if (centre)
+            QVERIFY(!printed.join('\n').contains("Центральная больница"));
     }
 
     void writesPdfAndText_data()

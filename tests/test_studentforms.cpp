@@ -13,6 +13,7 @@
 #include <QTextFrame>
 #include <QTextTable>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -46,7 +47,7 @@ struct StatisticRow {
 const StatisticRow Statistics[] = {
     {0, "PlanM", 5, ""},       {1, "PlanM", 3, ""},      {1, "PlanW", 5, ""},
     {0, "PlanStudII", 10, ""}, {0, "PlanStudIII", 6, ""}, {0, "UZZRDogovor", 2, ""},
-    {0, "Comment", 0, "примечание"},
+    {0, "Comment", 0, "примечание"}, {1, "PlanStudII", 7, ""},
 };
 
 // "Гамма" has no Plan row.
@@ -54,6 +55,8 @@ const struct {
     const char *mo;
     int m, w;
 } PlanRows[] = {{"Альфа", 10, 10}, {"Бета", 0, 4}};
+
+const CentreOrganisation Centre{"ГКУ «Тестовый МИАЦ»", "г. Тестовый, ул. Садовая, 7"};
 
 // A page of the printout as its tables: rows of cell texts.
 using Table = QList<QStringList>;
@@ -117,18 +120,19 @@ class TestStudentForms : public QObject {
     std::unique_ptr<LocalClient> m_merged, m_empty;
     TSQLMO m_alpha;
 
-    PreparedReport print(const QString &name, StorageClient &client, const TSQLMO &mo = {})
+    PreparedReport print(const QString &name, StorageClient &client, const TSQLMO &mo = {},
+                         const std::optional<CentreOrganisation> &centre = {})
     {
-        FormContext context{client, mo, m_dir.path(), 0};
+        FormContext context{client, mo, m_dir.path(), 0, centre};
         const PrintedForm &printed = form(name);
         const FormPreparation preparation = printed.prepare(context);
         return ReportEngine::Prepare(printed.templateResource, preparation.datasets, preparation.cells);
     }
 
     // The tables of the first page of the form printed from the merged database.
-    QList<Table> mergedTables(const QString &name)
+    QList<Table> mergedTables(const QString &name, const std::optional<CentreOrganisation> &centre = {})
     {
-        return tablesOf(*print(name, *m_merged, m_alpha).PageDocument(0));
+        return tablesOf(*print(name, *m_merged, m_alpha, centre).PageDocument(0));
     }
 
     void fill(StorageClient &client)
@@ -215,6 +219,9 @@ private slots:
         QVERIFY(text.contains("департамента здравоохранения Тестовой области"));
         QVERIFY(text.contains("студентов в Тестовой области (предл.)"));
         QVERIFY(text.contains("ГБУЗ «Альфа»"));
+        // A centre's form names the centre, not the МО its user last chose.
+        const QString atCentre = print("pril3", *m_merged, m_alpha, Centre).PlainText();
+        QVERIFY(atCentre.contains(Centre.name) && !atCentre.contains("ГБУЗ «Альфа»"));
     }
 
     // An institution with women only has 0 men; the list has the rows of every МО.
@@ -299,15 +306,23 @@ private slots:
     void courseTable_data()
     {
         QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("atCentre");
         QTest::addColumn<Table>("rows");
         // Students who did not pass count; only the stored group "I" is group I.
-        QTest::newRow("МО") << "stud"
+        QTest::newRow("МО") << "stud" << false
                             << Table{{"II", "10", "4", "3", "0", "0", "0", "0", "3"},
                                      {"III", "6", "2", "0", "1", "1", "0", "0", "0"},
                                      {"IV", "0", "0", "0", "0", "0", "0", "0", "0"},
                                      {"V", "0", "0", "0", "0", "0", "0", "0", "0"},
                                      {"Всего", "16", "8", "4", "2", "1", "0", "0", "3"}};
-        QTest::newRow("centre") << "studcod"
+        // The МО's report printed at a centre plans for every МО of the region.
+        QTest::newRow("МО at the centre") << "stud" << true
+                                          << Table{{"II", "17", "4", "3", "0", "0", "0", "0", "3"},
+                                                   {"III", "6", "2", "0", "1", "1", "0", "0", "0"},
+                                                   {"IV", "0", "0", "0", "0", "0", "0", "0", "0"},
+                                                   {"V", "0", "0", "0", "0", "0", "0", "0", "0"},
+                                                   {"Всего", "23", "8", "4", "2", "1", "0", "0", "3"}};
+        QTest::newRow("centre") << "studcod" << true
                                 << Table{{"I", "", "2", "1", "1", "0", "0", "0", "0"},
                                          {"II", "", "4", "3", "0", "0", "0", "0", "3"},
                                          {"III", "", "2", "0", "1", "1", "0", "0", "0"},
@@ -319,8 +334,9 @@ private slots:
     void courseTable()
     {
         QFETCH(QString, name);
+        QFETCH(bool, atCentre);
         QFETCH(Table, rows);
-        const Table table = mergedTables(name)[1];
+        const Table table = mergedTables(name, atCentre ? std::optional(Centre) : std::nullopt)[1];
         QCOMPARE(table.mid(3), rows);
     }
 

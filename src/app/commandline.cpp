@@ -194,7 +194,8 @@ PrintedReport formReport(const PrintedForm &form)
                 i.Client().Retrieve(QStringLiteral("Name = ?"), mo, {i.SelectedMOName()});
                 // The student list holds every stored student: its rows are counted, not read.
                 const int listRows = int(i.Client().ExecuteList(QStringLiteral("select count(*) from Patients")).GetInt(1, 0));
-                FormContext context{i.Client(), mo, i.Paths().ProgramFolder(), listRows};
+                const QString folder = i.Paths().ProgramFolder();
+                FormContext context{i.Client(), mo, folder, listRows, CentreOrganisationOf(folder)};
                 return form.prepare(context);
             }};
 }

@@ -112,7 +112,7 @@ QList<int> plannedPerCourse(const CounterContext &ctx, const QString &prefix)
 {
     QList<int> planned;
     for (const QString &numeral : courseNumerals())
-        planned << IntegerOf(StatisticValue(ctx, prefix + numeral));
+        planned << PlannedNumber(ctx, prefix + numeral);
     return planned;
 }
 

@@ -39,6 +39,13 @@ int firstInt(const CounterContext &ctx, const QString &sql)
     return rows && rows->RowCount() > 0 ? int(rows->GetInt(1, 0)) : 0;
 }
 
+// A centre whose installation.txt does not name it yet prints what to fill in, not a blank line
+// a statutory form would go out with.
+QString orFillIn(const QString &text, const QString &whatToFillIn)
+{
+    return text.isEmpty() ? whatToFillIn : text;
+}
+
 // Percentages: two decimals with the locale's separator, never digit-grouped, like "%.2f".
 QString fixedTwo(double number)
 {
@@ -198,6 +205,16 @@ QString StatisticValue(const CounterContext &ctx, const QString &name, qint64 mo
     return ctx.cache.StatisticValue(ctx.client, name, moId);
 }
 
+int PlannedNumber(const CounterContext &ctx, const QString &name)
+{
+    if (!ctx.centre)
+        return IntegerOf(StatisticValue(ctx, name));
+    const QString sum = selectFrom(QStringLiteral("Sum(Value)"), QStringLiteral("Statistic"),
+                                   QStringLiteral("Name = ? and Value <> -1"));
+    const std::optional<ResultTable> &rows = ctx.cache.Query(ctx.client, sum, {name});
+    return rows ? IntegerOf(rows->Get(1, 0)) : 0;
+}
+
 QString PercentText(int count, int base)
 {
     if (base == 0)
@@ -275,8 +292,22 @@ void SetPlanFact(const QString &name, QVariant &value, const QString &key, int f
         value = plan == 0 ? QVariant(0) : QVariant(fixedTwo(double(fact) / plan * 100));
 }
 
+QString ReportingName(const CounterContext &ctx)
+{
+    if (!ctx.centre)
+        return ctx.mo.FullName;
+    return orFillIn(ctx.centre->name, QStringLiteral("не указано (впишите строку centre_name=… в installation.txt)"));
+}
+
+QString ReportingAddress(const CounterContext &ctx)
+{
+    if (!ctx.centre)
+        return ctx.mo.Address;
+    return orFillIn(ctx.centre->address, QStringLiteral("не указан (впишите строку centre_address=… в installation.txt)"));
+}
+
 void SetMOInfo(const CounterContext &ctx, const QString &name, QVariant &value)
 {
-    SetValueIf(name, value, QStringLiteral("MOName"), ctx.mo.FullName);
-    SetValueIf(name, value, QStringLiteral("MOAddress"), ctx.mo.Address);
+    SetValueIf(name, value, QStringLiteral("MOName"), ReportingName(ctx));
+    SetValueIf(name, value, QStringLiteral("MOAddress"), ReportingAddress(ctx));
 }

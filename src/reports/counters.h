@@ -5,6 +5,7 @@
 // МО information and the general data belong to the selected МО. A request the database cannot
 // answer counts 0.
 #include "reports/reportdata.h"
+#include "storage/installationdata.h"
 #include "storage/records.h"
 #include "storage/resulttable.h"
 
@@ -73,6 +74,8 @@ struct CounterContext {
     TSQLMO mo;               // the selected МО; ID 0 when none is selected
     int studentListRows = 0; // rows of the student list as last loaded: the base of list shares
     CounterCache &cache;
+    // At a data-processing centre: the organisation the forms name, and the plan is the region's.
+    std::optional<CentreOrganisation> centre{};
 };
 
 // Asks the counts a form will print in as few passes over the tables as it can: prepares the
@@ -92,6 +95,9 @@ QString SumStatistic(const CounterContext &ctx, const QString &name);
 // General data of the selected МО, or of the given one: "0" when missing or not set.
 QString StatisticValue(const CounterContext &ctx, const QString &name);
 QString StatisticValue(const CounterContext &ctx, const QString &name, qint64 moId);
+// A planned number of the general data as the forms print it: the selected МО's, or at a centre
+// the sum over every МО of its merged database, a value not set counting none.
+int PlannedNumber(const CounterContext &ctx, const QString &name);
 
 // count × 100 / base with two decimals in the user's locale; "0" when base is 0.
 QString PercentText(int count, int base);
@@ -123,5 +129,9 @@ void SetListShare(const CounterContext &ctx, const QString &name, QVariant &valu
 // "Plan" + key := plan, key := fact, key + "Percent" := fact / plan × 100 as text, integer 0 when
 // plan is 0.
 void SetPlanFact(const QString &name, QVariant &value, const QString &key, int fact, int plan);
-// "MOName" := the selected МО's full name, "MOAddress" := its address.
+// The organisation a form names: the selected МО's full name and address, or at a centre the
+// centre's own, saying where to fill them in while installation.txt holds none.
+QString ReportingName(const CounterContext &ctx);
+QString ReportingAddress(const CounterContext &ctx);
+// "MOName" := ReportingName, "MOAddress" := ReportingAddress.
 void SetMOInfo(const CounterContext &ctx, const QString &name, QVariant &value);

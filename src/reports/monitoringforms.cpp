@@ -1,6 +1,7 @@
 #include "reports/monitoringforms.h"
 
 #include "reports/engine/reporterror.h"
+#include "reports/resultsforms.h"
 #include "storage/generaldata.h"
 #include "storage/installationdata.h"
 #include "storage/storageclient.h"
@@ -20,7 +21,7 @@ QString commentOf(const CounterContext &ctx)
 
 void providePril3(const CounterContext &ctx, const QStringList &hospitals, const QString &name, QVariant &value)
 {
-    SetValueIf(name, value, QStringLiteral("MOName"), ctx.mo.FullName);
+    SetValueIf(name, value, QStringLiteral("MOName"), ReportingName(ctx));
     SetValueIf(name, value, QStringLiteral("MORegion"), ctx.mo.Region);
     const int planM = IntegerOf(SumStatistic(ctx, QStringLiteral("PlanM")));
     const int planW = IntegerOf(SumStatistic(ctx, QStringLiteral("PlanW")));
@@ -104,8 +105,7 @@ ReportDataset udsPril3GetValue(const FormContext &form, const std::shared_ptr<Co
     return {QStringLiteral("pril3"),
             [form, cache, hospitals = ContractedHospitalChoices(form.programFolder)](const QString &name, int,
                                                                                    QVariant &value) {
-                providePril3(CounterContext{form.client, form.mo, form.studentListRows, *cache}, hospitals, name,
-                             value);
+                providePril3(FormCounters(form, *cache), hospitals, name, value);
             }};
 }
 

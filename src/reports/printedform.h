@@ -2,11 +2,13 @@
 // A statistical form as the menu and the command line print it: its template and how one
 // preparation gets its datasets and named cells.
 #include "reports/reportdata.h"
+#include "storage/installationdata.h"
 #include "storage/records.h"
 
 #include <QHash>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class StorageClient;
 
@@ -16,6 +18,9 @@ struct FormContext {
     TSQLMO mo;                    // the chosen МО (ID 0 when none)
     QString programFolder;        // for the installation lists (hospitals, region names)
     int studentListRows = 0;      // rows of the student list the window shows
+    // At a data-processing centre: the organisation its forms name, the merged database holding
+    // every МО's students and general data. Nothing at an МО's installation.
+    std::optional<CentreOrganisation> centre{};
 };
 
 struct FormPreparation {

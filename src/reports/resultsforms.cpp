@@ -29,7 +29,7 @@ int plannedStudents(const CounterContext &ctx)
 {
     int sum = 0;
     for (const QString &course : PlannedCourses)
-        sum += IntegerOf(StatisticValue(ctx, course));
+        sum += PlannedNumber(ctx, course);
     return sum;
 }
 
@@ -148,13 +148,16 @@ void providePril2(const CounterContext &ctx, const QString &name, QVariant &valu
     for (const auto &[group, n] : HealthGroupRows)
         SetAgeBands(ctx, name, value, QStringLiteral("GrZdor"), group, n);
     SetValueIf(name, value, QStringLiteral("A14OP"), SumStatistic(ctx, QStringLiteral("A14OP")));
+    // The reporting organ is named only at a centre, the region's; an МО's copy leaves it blank.
+    SetValueIf(name, value, QStringLiteral("MOName"), ctx.centre ? ReportingName(ctx) : QString());
+    SetValueIf(name, value, QStringLiteral("MOAddress"), ctx.centre ? ReportingAddress(ctx) : QString());
     setPatientCounts(ctx, name, value, notPassed);
 }
 
 void addDiseaseTable(QHash<QString, QString> &cells, const FormContext &form, CounterCache &cache, bool shortForm)
 {
     const DiseaseCells counts =
-        FillDiseaseTable(CounterContext{form.client, form.mo, form.studentListRows, cache}, shortForm);
+        FillDiseaseTable(FormCounters(form, cache), shortForm);
     for (auto it = counts.begin(); it != counts.end(); ++it)
         cells.insert(it.key(), QString::number(it.value()));
 }
@@ -180,10 +183,15 @@ FormPreparation preparePril2(FormContext &form)
 
 } // namespace
 
+CounterContext FormCounters(const FormContext &form, CounterCache &cache)
+{
+    return {form.client, form.mo, form.studentListRows, cache, form.centre};
+}
+
 ReportDataset CounterDataset(const QString &name, const FormContext &form, const std::shared_ptr<CounterCache> &cache,
                              CounterProvider provide)
 {
-    return {name, [context = CounterContext{form.client, form.mo, form.studentListRows, *cache}, cache,
+    return {name, [context = FormCounters(form, *cache), cache,
                    provide](const QString &variable, int, QVariant &value) { provide(context, variable, value); }};
 }
 
@@ -193,7 +201,7 @@ FormPreparation PrepareCountedForm(FormContext &form, const QString &templateRes
                                    const QList<CountedDataset> &datasets, DiseaseTableCells diseaseTable)
 {
     const auto cache = std::make_shared<CounterCache>();
-    PrefetchDiagnosisSummary(CounterContext{form.client, form.mo, form.studentListRows, *cache});
+    PrefetchDiagnosisSummary(FormCounters(form, *cache));
     FormPreparation preparation{{}, RegionCells(form.programFolder)};
     for (const CountedDataset &dataset : datasets)
         preparation.datasets << dataset(form, cache);

@@ -14,6 +14,9 @@ ReportDataset udsPril5GetValue(const FormContext &form, const std::shared_ptr<Co
 // Dataset "Pril2" of form 2.
 ReportDataset udsPril2GetValue(const FormContext &form, const std::shared_ptr<CounterCache> &cache);
 
+// The counters of a form's preparation, over its cache.
+CounterContext FormCounters(const FormContext &form, CounterCache &cache);
+
 // A dataset whose values come from counters: the provider is asked each variable with the context
 // of the preparation. The datasets of one preparation share the cache, so that a form printing
 // values of two datasets asks the database for each count once.

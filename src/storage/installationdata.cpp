@@ -67,7 +67,29 @@ QHash<QString, QString> RegionNames(const QString &programFolder)
     return settingsFile(programFolder, QStringLiteral("region.txt"));
 }
 
+namespace {
+
+QHash<QString, QString> installationSettings(const QString &programFolder)
+{
+    return settingsFile(programFolder, QStringLiteral("installation.txt"));
+}
+
+bool isCentre(const QHash<QString, QString> &settings)
+{
+    return settings.value(QStringLiteral("centre")) == QLatin1String("1");
+}
+
+} // namespace
+
 bool IsCentreInstallation(const QString &programFolder)
 {
-    return settingsFile(programFolder, QStringLiteral("installation.txt")).value(QStringLiteral("centre")) == QLatin1String("1");
+    return isCentre(installationSettings(programFolder));
+}
+
+std::optional<CentreOrganisation> CentreOrganisationOf(const QString &programFolder)
+{
+    const QHash<QString, QString> settings = installationSettings(programFolder);
+    if (!isCentre(settings))
+        return std::nullopt;
+    return CentreOrganisation{settings.value(QStringLiteral("centre_name")), settings.value(QStringLiteral("centre_address"))};
 }

@@ -3,6 +3,7 @@
 // institutions, the contracted hospitals and the region's name in the cases report titles need.
 #include <QHash>
 #include <QStringList>
+#include <optional>
 
 // The data folder of an installed program (share/zoriva beside bin/), where the seed files and
 // the lists are kept when the program folder has none of its own.
@@ -25,3 +26,12 @@ QHash<QString, QString> RegionNames(const QString &programFolder);
 // Whether the installation is a data-processing centre's ("centre=1" in installation.txt): it
 // then merges the МО databases and prints the regional forms. Off when the file or line is absent.
 bool IsCentreInstallation(const QString &programFolder);
+
+// The organisation a data-processing centre's forms name in place of an МО's ("centre_name=" and
+// "centre_address=" in installation.txt); empty texts when not filled in.
+struct CentreOrganisation {
+    QString name;
+    QString address;
+};
+// The centre's organisation at a centre's installation; nothing at an МО's.
+std::optional<CentreOrganisation> CentreOrganisationOf(const QString &programFolder);
