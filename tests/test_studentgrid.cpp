@@ -1,11 +1,15 @@
 // The grid of the student list: row tints, sorting by title clicks and arrow keys, the full text
-// of a cell, column widths, selection helpers and the keys that must not search.
+// of a cell, column widths in pixels that keep headings and fitting values whole, selection
+// helpers and the keys that must not search.
 #include "records/studentlist.h"
 #include "records/widgets/studentgrid.h"
 #include "records/widgets/studentlistmodel.h"
+#include "gridtexts.h"
 
+#include <QApplication>
 #include <QBrush>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
@@ -35,6 +39,16 @@ QStringList student(int id, const QString &fam, const QString &schet = {}, const
     row[11] = vtPom;
     return row;
 }
+
+// A list row with every cell filled.
+QStringList fullRow(int id, const QString &fam, const QString &policy)
+{
+    return {QString::number(id), "ДА", fam, "ЯН", "ЛЕВ", "2006-12-11", "М", "", policy, "МАКС-М", "I", "НЕТ"};
+}
+
+// A surname as long as the form takes, a long patronymic and a policy of 16 digits.
+const QStringList kLongRow{"100000", "НЕТ", "КОНСТАНТИНОПОЛЬСКАЯ-ЩЕДРИНА", "ВЛАДИСЛАВА", "АЛЕКСАНДРОВНА",
+                           "2006-12-11", "Ж", "ЗО", "1234567890123456", "РЕСО-МЕД", "III", "НЕТ"};
 
 // Scrambled so that neither the IDs as text nor the surnames byte by byte come out in order.
 const QList<QStringList> kSortRows{student(10, "Ежов"),     student(9, "Ёлкин"),  student(2, "абрамов"),
@@ -69,6 +83,33 @@ struct ShownGrid {
     void clickTitle(int column)
     {
         QTest::mouseClick(grid.horizontalHeader()->viewport(), Qt::LeftButton, {}, titleCentre(column));
+    }
+
+    void setViewportWidth(int width)
+    {
+        grid.resize(width + grid.width() - grid.viewport()->width(), 400);
+        QCOMPARE(grid.viewport()->width(), width);
+    }
+
+    int widthsSum() const
+    {
+        int sum = 0;
+        for (int column = 0; column < model.columnCount(); ++column)
+            sum += grid.columnWidth(column);
+        return sum;
+    }
+
+    // Drags a column's right edge by the mouse, as the user widens a column.
+    void dragRightEdge(int column, int by)
+    {
+        QWidget *titles = grid.horizontalHeader()->viewport();
+        const QHeaderView *header = grid.horizontalHeader();
+        const QPoint edge(header->sectionViewportPosition(column) + header->sectionSize(column) - 1, header->height() / 2);
+        QTest::mousePress(titles, Qt::LeftButton, {}, edge);
+        QMouseEvent move(QEvent::MouseMove, edge + QPoint(by, 0), titles->mapToGlobal(edge + QPoint(by, 0)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(titles, &move);
+        QTest::mouseRelease(titles, Qt::LeftButton, {}, edge + QPoint(by, 0));
     }
 
     QString tintName(int gridRow) const
@@ -290,54 +331,58 @@ private slots:
         QCOMPARE(g.model.SortColumn(), -1);
     }
 
-    void fitColumnsShareWidthByMeanTextLength_data()
+    void headingsWholeBesideTheSortIndicator()
     {
-        QTest::addColumn<QList<QStringList>>("rows");
-        QTest::addColumn<int>("width");
-        QTest::addColumn<QList<int>>("widths");
-        // The captions alone, "№" widened to the narrowest column of three characters: 94 characters
-        // in all, so 940 pixels give 10 per character.
-        const QList<int> byCaption{30, 40, 70, 30, 80, 30, 30, 120, 120, 180, 120, 90};
-        QTest::newRow("empty list") << QList<QStringList>{} << 940 << byCaption;
-        // Cells as long as their captions but a surname of 99 characters: 186 characters in all.
-        QStringList row;
-        for (const QString &caption : StudentListHeaders())
-            row << QString(caption.size(), u'x');
-        row[2] = QString(99, u'x');
-        QList<int> longSurname = byCaption;
-        longSurname[2] = 990;
-        QTest::newRow("long surname") << QList<QStringList>{row} << 1860 << longSurname;
-        // A column whose cells are shorter than its caption keeps the caption's width.
-        row[2] = QString(2, u'x');
-        QTest::newRow("short cells") << QList<QStringList>{row} << 940 << byCaption;
+        ShownGrid g({kLongRow, fullRow(2, "ЮН", "1")});
+        g.setViewportWidth(1340);
+        const QHeaderView *header = g.grid.horizontalHeader();
+        for (int column = 0; column < g.model.columnCount(); ++column) {
+            g.clickTitle(column);
+            QCOMPARE(header->sortIndicatorSection(), column);
+            QVERIFY2(headingWhole(*header, column), qPrintable(StudentListHeaders()[column]));
+        }
     }
-    void fitColumnsShareWidthByMeanTextLength()
+
+    void valuesThatFitAreShownWhole()
     {
-        QFETCH(QList<QStringList>, rows);
-        QFETCH(int, width);
-        QFETCH(QList<int>, widths);
-
-        ShownGrid g(rows);
-        auto setViewportWidth = [&](int w) { g.grid.resize(w + g.grid.width() - g.grid.viewport()->width(), 400); };
-        auto shownWidths = [&] {
-            QList<int> shown;
+        ShownGrid g({fullRow(1, "ЮН", "1"), kLongRow, fullRow(3, "ИЛЬИН", "79")});
+        g.setViewportWidth(1340);
+        for (int row = 0; row < g.model.rowCount(); ++row)
             for (int column = 0; column < g.model.columnCount(); ++column)
-                shown << g.grid.columnWidth(column);
-            return shown;
-        };
-        setViewportWidth(width);
-        QCOMPARE(g.grid.viewport()->width(), width);
-        QCOMPARE(shownWidths(), widths);
+                QVERIFY2(shownWhole(g.grid, g.model.index(row, column)),
+                         qPrintable(g.model.index(row, column).data().toString()));
+        QCOMPARE(g.widthsSum(), 1340);
+    }
 
-        // The user's width stays while the grid keeps its width, and gives way when it changes.
-        g.grid.setColumnWidth(2, 55);
+    // Too narrow for every text: the policy and the names stay whole, the long company is cut.
+    void policyAndNamesBeforeTheOtherColumns()
+    {
+        QStringList row = kLongRow;
+        row[9] = "ТЕРРИТОРИАЛЬНЫЙ ФОНД ОМС ОБЛ";
+        ShownGrid g({row, fullRow(2, "ЮН", "1")});
+        g.setViewportWidth(1340);
+        for (int column : {2, 3, 4, 8})
+            QVERIFY2(shownWhole(g.grid, g.model.index(0, column)), qPrintable(row[column]));
+        QVERIFY(!shownWhole(g.grid, g.model.index(0, 9)));
+        const QHeaderView *header = g.grid.horizontalHeader();
+        for (int column = 0; column < g.model.columnCount(); ++column)
+            QVERIFY2(headingWhole(*header, column), qPrintable(StudentListHeaders()[column]));
+    }
+
+    void usersWidthStaysUntilTheGridResizes()
+    {
+        ShownGrid g({kLongRow, fullRow(2, "ЮН", "1")});
+        g.setViewportWidth(1340);
+        const int fitted = g.grid.columnWidth(7);
+        g.dragRightEdge(7, 60);
+        QCOMPARE(g.grid.columnWidth(7), fitted + 60);
         g.grid.FitColumns();
-        QCOMPARE(g.grid.columnWidth(2), 55);
-        setViewportWidth(2 * width);
-        QList<int> doubled;
-        for (int w : widths)
-            doubled << 2 * w;
-        QCOMPARE(shownWidths(), doubled);
+        g.model.SetTable(listTable({kLongRow, fullRow(2, "ЮН", "1"), fullRow(3, "ИЛЬИН", "79")})); // a reload
+        QCOMPARE(g.grid.columnWidth(7), fitted + 60);
+
+        g.setViewportWidth(1341);
+        QVERIFY(qAbs(g.grid.columnWidth(7) - fitted) <= 1);
+        QCOMPARE(g.widthsSum(), 1341);
     }
 
     void spaceAsksForInvoiceSwitchAndTypingDoesNotSearch()

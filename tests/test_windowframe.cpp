@@ -1,10 +1,16 @@
 // The main window on the clinic's usual screen of 1366×768: it opens centred, is resized and
-// maximised as the user likes and reopens so; its pages grow with it and none is clipped.
+// maximised as the user likes and reopens so; its pages grow with it and none is clipped; the
+// student list shows its headings and the long names and policies whole.
 #include "app/frmmain.h"
+#include "gridtexts.h"
+#include "records/widgets/studentgrid.h"
 #include "testsupport.h"
 #include "windowfixture.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QHeaderView>
+#include <QMouseEvent>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -23,14 +29,32 @@ void useClinicScreen()
 }
 Q_CONSTRUCTOR_FUNCTION(useClinicScreen)
 
+constexpr int SurnameColumn = 2;
+constexpr int PolicyColumn = 8;
+
 // What a maximised window's pages get on that screen under a title bar and a taskbar.
 const QSize MaximisedAt1366(1366, 768 - 40 - 30);
+
+const QString LongSurname = QStringLiteral("КОНСТАНТИНОПОЛЬСКАЯ-ЩЕДРИНА");
+const QString LongPolicy = QStringLiteral("1234567890123456");
 
 struct ShownWindow : WindowFixture {
     explicit ShownWindow(const QString &folder) : WindowFixture(folder)
     {
         frm->show();
         QVERIFY(QTest::qWaitForWindowExposed(frm.get()));
+    }
+
+    StudentGrid *grid() const { return find<StudentGrid>("dgPatients"); }
+
+    // The grid's row of the student with this surname.
+    int rowOf(const QString &surname) const
+    {
+        const QAbstractItemModel *model = grid()->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->index(row, SurnameColumn).data().toString() == surname)
+                return row;
+        return -1;
     }
 
     // The page in front as the user reaches it: the list while browsing, a settings page alone,
@@ -72,6 +96,30 @@ class TestWindowFrame : public QObject {
     int m_case = 0;
 
     QString programFolder() { return testsupport::programFolderWithLists(m_dir.filePath(QString::number(++m_case))); }
+
+    // A clinic's day: a hundred students of the МО, one with a surname as long as the form takes
+    // and a policy of the new kind, 16 digits.
+    QString folderWithStudents()
+    {
+        const QString folder = programFolder();
+        WindowFixture first(folder);
+        first.chooseFirstMO();
+        static const QStringList surnames{"ИВАНОВ", "ЛЁВИН", "КОЛЕСНИКОВА", "ЩЕРБАКОВ", "ЮДИН"};
+        for (int i = 0; i < 100; ++i) {
+            TSQLPatients student;
+            student.Fam = i == 57 ? LongSurname : surnames[i % surnames.size()];
+            student.Im = QStringLiteral("АЛЕКСАНДРА");
+            student.Ot = QStringLiteral("КОНСТАНТИНОВНА");
+            student.Sex = QStringLiteral("Ж");
+            student.Dr = QDateTime(QDate(2006, 1 + i % 12, 1 + i % 28), QTime());
+            student.SPNum = i == 57 ? LongPolicy : QString::number(690506932 + i);
+            student.SPComp = QStringLiteral("ИНГОССТРАХ-М");
+            student.GrZdor = QStringLiteral("II");
+            student.SchetCMO = QStringLiteral("НЕТ");
+            first.installation.Client().Add(student);
+        }
+        return folder;
+    }
 
 private slots:
     void initTestCase()
@@ -179,6 +227,54 @@ private slots:
             const QSize least = control->minimumSizeHint();
             QVERIFY2(control->width() >= least.width() && control->height() >= least.height(), qPrintable(name));
         }
+    }
+
+    void listAt1366ShowsHeadingsAndLongValuesWhole()
+    {
+        ShownWindow w(folderWithStudents());
+        w.frm->resize(MaximisedAt1366);
+        StudentGrid *grid = w.grid();
+        QTRY_COMPARE(w.frm->size(), MaximisedAt1366);
+        QTRY_VERIFY(grid->width() > 1300);
+        QCOMPARE(grid->model()->rowCount(), 100);
+        const int row = w.rowOf(LongSurname);
+        for (int column : {SurnameColumn, PolicyColumn})
+            QVERIFY2(shownWhole(*grid, grid->model()->index(row, column)), qPrintable(QString::number(column)));
+        for (int column = 0; column < grid->model()->columnCount(); ++column)
+            QVERIFY2(headingWhole(*grid->horizontalHeader(), column), qPrintable(QString::number(column)));
+        int widths = 0;
+        for (int column = 0; column < grid->model()->columnCount(); ++column)
+            widths += grid->columnWidth(column);
+        QCOMPARE(widths, grid->viewport()->width()); // no sideways scrolling
+    }
+
+    void usersColumnWidthStaysUntilTheWindowResizes()
+    {
+        ShownWindow w(folderWithStudents());
+        w.frm->resize(MaximisedAt1366);
+        StudentGrid *grid = w.grid();
+        QTRY_VERIFY(grid->width() > 1300);
+        QHeaderView *header = grid->horizontalHeader();
+        const int fitted = header->sectionSize(PolicyColumn);
+        const QPoint edge(header->sectionViewportPosition(PolicyColumn) + fitted - 1, header->height() / 2);
+        const QPoint dropped = edge + QPoint(-40, 0);
+        QTest::mousePress(header->viewport(), Qt::LeftButton, {}, edge);
+        QMouseEvent drag(QEvent::MouseMove, dropped, header->viewport()->mapToGlobal(dropped), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(header->viewport(), &drag);
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, dropped);
+        QCOMPARE(header->sectionSize(PolicyColumn), fitted - 40);
+
+        // Space switches the invoice and reloads the list; the user's width stays.
+        const QModelIndex first = grid->model()->index(0, SurnameColumn);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(first).center());
+        QTest::keyClick(grid, Qt::Key_Space);
+        QCOMPARE(w.installation.Client().ExecuteList("SELECT count(*) FROM Patients WHERE SchetCMO = 'ДА'").Get(1, 0),
+                 QString("1"));
+        QCOMPARE(header->sectionSize(PolicyColumn), fitted - 40);
+
+        w.frm->resize(MaximisedAt1366 + QSize(100, 0));
+        QTRY_VERIFY(shownWhole(*grid, grid->model()->index(w.rowOf(LongSurname), PolicyColumn)));
     }
 };
 

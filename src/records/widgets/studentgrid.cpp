@@ -1,7 +1,6 @@
 #include "records/widgets/studentgrid.h"
 
 #include "records/columnwidths.h"
-#include "records/studentlist.h"
 #include "records/widgets/studentlistmodel.h"
 
 #include <QHeaderView>
@@ -48,6 +47,8 @@ StudentGrid::StudentGrid(StudentListModel *model, QWidget *parent) : QTableView(
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(22);
+    // The width the columns share stays the same whether the list is long or short.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // The columns share the width exactly, so even a narrow one may not claim more than its part.
     horizontalHeader()->setMinimumSectionSize(1);
     horizontalHeader()->setSectionsClickable(true);
@@ -55,7 +56,8 @@ StudentGrid::StudentGrid(StudentListModel *model, QWidget *parent) : QTableView(
     horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     horizontalHeader()->viewport()->installEventFilter(this);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &StudentGrid::onTitleClicked);
-    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &StudentGrid::rememberSelection);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { m_userWidths |= !m_fitting; });
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &StudentGrid::rememberBeforeReload);
     connect(model, &QAbstractItemModel::modelReset, this, &StudentGrid::takeNewTable);
     takeNewTable();
 }
@@ -86,13 +88,49 @@ void StudentGrid::SelectId(qint64 id)
 
 void StudentGrid::FitColumns()
 {
-    const int width = viewport()->width();
-    if (width == m_fittedWidth)
-        return;
-    m_fittedWidth = width;
-    const QList<int> widths = ProportionalWidths(m_columnWeights, width);
+    if (viewport()->width() != m_fittedWidth)
+        applyWidths();
+}
+
+void StudentGrid::applyWidths()
+{
+    m_fittedWidth = viewport()->width();
+    setWidths(FitColumnWidths(m_needs, m_fittedWidth));
+    m_userWidths = false;
+}
+
+void StudentGrid::setWidths(const QList<int> &widths)
+{
+    m_fitting = true;
     for (int column = 0; column < widths.size(); ++column)
         setColumnWidth(column, widths[column]);
+    m_fitting = false;
+}
+
+// Each column's caption and texts measured in the grid's own fonts: the bold caption with the
+// header's padding and the sort indicator's room (as the header sizes a section for its
+// contents), the cells' texts with the margins the style leaves around a cell's text.
+void StudentGrid::measureColumns()
+{
+    const ResultTable &table = m_model->Table();
+    const int columns = m_model->columnCount();
+    const TextWidths texts = MeasureTexts(table, columns, font(), [this](int row, int column) {
+        return m_model->CellText(row, column);
+    });
+    const int textMargin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    const int cellPadding = 2 * textMargin + (showGrid() ? 1 : 0);
+    QList<int> first;
+    for (const char *name : {"SPNum", "Fam", "Im", "Ot"}) // a policy or a name cut short is no use
+        first << table.FieldIndex(QLatin1String(name));
+    m_needs.clear();
+    for (int column = 0; column < columns; ++column) {
+        ColumnNeed need;
+        need.caption = horizontalHeader()->sectionSizeHint(column);
+        need.widest = texts.widest[column] > 0 ? texts.widest[column] + cellPadding : 0;
+        need.mean = texts.mean[column];
+        need.first = first.contains(column);
+        m_needs << need;
+    }
 }
 
 void StudentGrid::keyPressEvent(QKeyEvent *event)
@@ -160,21 +198,27 @@ void StudentGrid::showFullText(const QMouseEvent *event, const QString &text)
     QToolTip::showText(event->globalPosition().toPoint(), text, this, {}, FullTextMs);
 }
 
-void StudentGrid::rememberSelection()
+void StudentGrid::rememberBeforeReload()
 {
     m_idBeforeReload = SelectedId();
     m_rowBeforeReload = SelectedRow();
+    m_widthsBeforeReload.clear();
+    for (int column = 0; column < m_model->columnCount(); ++column)
+        m_widthsBeforeReload << columnWidth(column);
 }
 
 // A reload keeps the user's order and the selected student wherever the order puts him, so that
 // Space pressed twice switches the same student twice. A student no longer listed leaves the
-// selection on the row he had (the first row at the start). The columns fit the new texts.
+// selection on the row he had (the first row at the start). The columns fit the new texts,
+// unless the user has set widths of his own since the window last changed its size.
 void StudentGrid::takeNewTable()
 {
     horizontalHeader()->setSortIndicator(m_model->SortColumn(), m_model->SortOrder());
     const int row = m_model->FindId(m_idBeforeReload);
     SelectRow(row >= 0 ? row + 1 : std::max(1, m_rowBeforeReload));
-    m_columnWeights = MeanTextLengths(m_model->Table(), StudentListHeaders());
-    m_fittedWidth = -1;
-    FitColumns();
+    measureColumns();
+    if (m_userWidths)
+        setWidths(m_widthsBeforeReload);
+    else
+        applyWidths();
 }

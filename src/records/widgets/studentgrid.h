@@ -2,6 +2,8 @@
 // The grid of the student list: whole-row selection drawn silver, sorting by a click on a title or
 // by Left/Right, the full text of a cell on a right click or Ctrl+click, column widths that follow
 // the texts, and no incremental search, because Space switches the invoice flag instead.
+#include "records/columnwidths.h"
+
 #include <QList>
 #include <QTableView>
 
@@ -18,8 +20,9 @@ public:
     void SelectRow(int row); // clamped to the rows there are
     void SelectId(qint64 id); // the last row when the ID is not in the list
 
-    // Shares the viewport width among the columns by their mean text lengths; does nothing while
-    // the width is the one of the last call, so the user's own widths survive other resizes.
+    // Fits the columns to the viewport's width (every heading whole, then the policy and the names
+    // whole, then the other texts, the rest shared by the texts' mean widths); does nothing while
+    // the width is the one of the last fit, so the user's own widths stay until the grid resizes.
     void FitColumns();
 
 signals:
@@ -37,12 +40,18 @@ private:
     void sortByNeighbour(int step);
     void sortBy(int column, Qt::SortOrder order);
     void showFullText(const QMouseEvent *event, const QString &text);
-    void rememberSelection();
+    void rememberBeforeReload();
     void takeNewTable();
+    void measureColumns();
+    void applyWidths();
+    void setWidths(const QList<int> &widths);
 
     StudentListModel *m_model;
-    QList<double> m_columnWeights;
+    QList<ColumnNeed> m_needs;
     int m_fittedWidth = -1;
+    bool m_fitting = false; // the widths being set are the grid's own, not the user's
+    bool m_userWidths = false; // the user has dragged a column edge since the last fit
+    QList<int> m_widthsBeforeReload;
     qint64 m_idBeforeReload = 0;
     int m_rowBeforeReload = 0;
 };

@@ -77,9 +77,9 @@ int StudentListModel::columnCount(const QModelIndex &parent) const
 }
 
 // The date of birth shows as the user writes dates; every other cell as stored.
-QString StudentListModel::cellText(int row, int column) const
+QString StudentListModel::CellText(int tableRow, int column) const
 {
-    const QString text = m_table.Get(row, column);
+    const QString text = m_table.Get(tableRow, column);
     if (column != DateOfBirthColumn || text.isEmpty())
         return text;
     return QLocale().toString(IsoToDateTime(text).date(), QLocale::ShortFormat);
@@ -91,7 +91,7 @@ QVariant StudentListModel::data(const QModelIndex &index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return cellText(m_order[size_t(index.row())], index.column());
+        return CellText(m_order[size_t(index.row())], index.column());
     case Qt::BackgroundRole:
         return tint(index.row());
     default:

@@ -23,6 +23,8 @@ public:
     int RowOfId(qint64 id) const; // the last row when the ID is not in the table
     int FindId(qint64 id) const; // -1 when the ID is not in the table
     int SortColumn() const { return m_sortColumn; } // -1 while the query order is shown
+    // A cell's text as the grid shows it, by the table's row (from 1).
+    QString CellText(int tableRow, int column) const;
     Qt::SortOrder SortOrder() const { return m_sortOrder; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -33,7 +35,6 @@ public:
 
 private:
     QVariant tint(int row) const;
-    QString cellText(int row, int column) const;
     static constexpr int DateOfBirthColumn = 5;
     void movePersistentRows(const std::vector<int> &oldOrder);
 
