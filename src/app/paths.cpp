@@ -1,5 +1,7 @@
 #include "app/paths.h"
 
+#include "storage/installationdata.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -12,6 +14,13 @@ QString withSeparator(const QString &folder)
 {
     const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
     return clean.endsWith(QLatin1Char('/')) ? clean : clean + QLatin1Char('/');
+}
+
+// Installed under a prefix (share/zoriva beside bin/), the program never writes into the system's
+// folders, even when run by root, who may write there.
+bool isInstalled()
+{
+    return QFileInfo(InstalledDataFolder()).isDir();
 }
 
 bool isWritableFolder(const QString &folder)
@@ -49,7 +58,7 @@ QString ProgramPaths::ChooseProgramFolder(const QString &overrideFolder)
     if (!overrideFolder.isEmpty())
         return withSeparator(overrideFolder);
     const QString executableFolder = QCoreApplication::applicationDirPath();
-    if (!executableFolder.isEmpty() && isWritableFolder(executableFolder))
+    if (!executableFolder.isEmpty() && !isInstalled() && isWritableFolder(executableFolder))
         return withSeparator(executableFolder);
     return withSeparator(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
 }

@@ -8,7 +8,8 @@ enum class TPathDir { pdData, pdImport, pdExport, pdDesktop, pdBackUp, pdInstall
 class ProgramPaths {
 public:
     // The program folder: the given override when not empty, else the executable's folder when it
-    // is writable (a portable installation), else the per-user data folder.
+    // is writable (a portable installation), else the per-user data folder. An installed program
+    // (share/zoriva beside its bin/) always takes the per-user data folder.
     static QString ChooseProgramFolder(const QString &overrideFolder);
 
     // Sets the program folder and derives and creates the requested folders; a folder that cannot
