@@ -120,10 +120,10 @@ void NotificationWindow::mouseReleaseEvent(QMouseEvent *event)
         emit clicked();
 }
 
-NotificationStack::NotificationStack(const QString &exportFolder, ShellOpenFunction openWorkbook, QObject *parent)
+NotificationStack::NotificationStack(const QString &exportFolder, ShellOpenFunction openFile, QObject *parent)
     : QObject(parent)
     , m_workbookPath(QDir(exportFolder).filePath(StudentListWorkbookName))
-    , m_shellOpen(std::move(openWorkbook))
+    , m_shellOpen(std::move(openFile))
 {
 }
 

@@ -69,9 +69,9 @@ public:
     // Gap between the toasts and between a toast and the edges of the screen's available area.
     static constexpr int Spacing = 8;
 
-    // A click on a toast with the open-workbook flag hands the export folder's workbook to
-    // openWorkbook, which opens it or tells the user why it could not.
-    NotificationStack(const QString &exportFolder, ShellOpenFunction openWorkbook, QObject *parent = nullptr);
+    // A click on a toast that opens a file (the export folder's workbook, or a file just written)
+    // hands the file to openFile, which opens it or tells the user why it could not.
+    NotificationStack(const QString &exportFolder, ShellOpenFunction openFile, QObject *parent = nullptr);
     ~NotificationStack() override;
 
     void ShowNotification(const QString &text, int kind = NotificationKind::Information,
