@@ -3,20 +3,47 @@
 
 #include "records/widgets/entermovesfocus.h"
 #include "records/widgets/uppercasevalidator.h"
+#include "storage/collations.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QStandardItemModel>
+#include <algorithm>
+#include <numeric>
+#include <vector>
 
 namespace {
+
+constexpr int RussianRankRole = Qt::UserRole + 1;
+
+// The items in the Russian order the database sorts names in (its SYSTEMNOCASE collation): letter
+// case ignored, Ё right after Е. The list's own sort compares code points, which puts Ё before А
+// and every small letter after Я, so each item carries its rank in the Russian order to sort by.
+void sortInRussianOrder(QStandardItemModel *model)
+{
+    std::vector<QByteArray> texts;
+    for (int row = 0; row < model->rowCount(); ++row)
+        texts.push_back(model->item(row)->text().toUtf8());
+    std::vector<int> rows(texts.size());
+    std::iota(rows.begin(), rows.end(), 0);
+    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+        const QByteArray &x = texts[size_t(a)], &y = texts[size_t(b)];
+        return CompareNoCase(x.constData(), int(x.size()), y.constData(), int(y.size())) < 0;
+    });
+    for (size_t rank = 0; rank < rows.size(); ++rank)
+        model->item(rows[rank])->setData(int(rank), RussianRankRole);
+    model->setSortRole(RussianRankRole);
+    model->sort(0);
+}
 
 // The lists grow while the program runs (a newly typed value is added after its check), so
 // they are re-sorted on every insertion instead of once when filled.
 void keepSorted(QComboBox *combo)
 {
-    QAbstractItemModel *model = combo->model();
-    QObject::connect(model, &QAbstractItemModel::rowsInserted, combo, [model] { model->sort(0); });
+    auto *model = qobject_cast<QStandardItemModel *>(combo->model());
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, combo, [model] { sortInRussianOrder(model); });
 }
 
 void makeSuggestingField(QComboBox *combo)
@@ -62,7 +89,11 @@ void PersonalPage::setInstitutions(const QStringList &names)
     QComboBox *combo = m_ui->cbbUZ;
     const QString chosen = combo->currentText();
     combo->clear();
-    combo->addItems(names);
+    // The names show in upper case whatever case the installation's list has them in.
+    QStringList upper;
+    for (const QString &name : names)
+        upper << name.toUpper();
+    combo->addItems(upper);
     combo->setCurrentIndex(combo->findText(chosen));
 }
 
