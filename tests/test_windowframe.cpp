@@ -1,6 +1,7 @@
 // The main window on the clinic's usual screen of 1366×768: it opens centred, is resized and
 // maximised as the user likes and reopens so; its pages grow with it and none is clipped; the
-// student list shows its headings and the long names and policies whole.
+// student list shows its headings and the long names and policies whole; the tint items of the
+// settings menu show both their check mark and their colour.
 #include "app/frmmain.h"
 #include "gridtexts.h"
 #include "records/widgets/studentgrid.h"
@@ -10,6 +11,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHeaderView>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -275,6 +277,48 @@ private slots:
 
         w.frm->resize(MaximisedAt1366 + QSize(100, 0));
         QTRY_VERIFY(shownWhole(*grid, grid->model()->index(w.rowOf(LongSurname), PolicyColumn)));
+    }
+
+    // The two tint items show their check mark as a plain check item does, and their colour beside
+    // the text as the legend of the list's rows.
+    void tintItemsShowCheckMarkAndColour_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("high-tech care") << "miColorVTPom" << QColor(255, 240, 205);
+        QTest::newRow("no invoice") << "miColorNoSchet" << QColor(250, 150, 150);
+    }
+    void tintItemsShowCheckMarkAndColour()
+    {
+        QFETCH(QString, item);
+        QFETCH(QColor, colour);
+        ShownWindow w(programFolder());
+        auto *menu = w.find<QMenu>("mnuSettings");
+        QAction *tint = w.find<QAction>(qPrintable(item));
+        QAction *plain = w.find<QAction>("miColorGridZebra");
+        menu->popup(w.frm->mapToGlobal(QPoint(0, 0)));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        // What stands left of the text, where a check mark goes.
+        auto checkColumn = [&](QAction *action) {
+            const QRect place = menu->actionGeometry(action);
+            return menu->grab(QRect(place.topLeft(), QSize(place.height(), place.height()))).toImage();
+        };
+        for (bool checked : {true, false}) {
+            tint->setChecked(checked);
+            plain->setChecked(checked);
+            QCOMPARE(checkColumn(tint), checkColumn(plain));
+        }
+        const QImage unchecked = checkColumn(tint);
+        tint->setChecked(true);
+        QVERIFY(checkColumn(tint) != unchecked);
+
+        const QImage row = menu->grab(menu->actionGeometry(tint)).toImage();
+        int swatch = 0;
+        for (int y = 0; y < row.height(); ++y)
+            for (int x = 0; x < row.width(); ++x)
+                swatch += row.pixelColor(x, y) == colour;
+        QVERIFY2(swatch >= 36, qPrintable(QString::number(swatch)));
+        menu->close();
     }
 };
 

@@ -1,11 +1,14 @@
 #include "app/mainmenu.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
-#include <QPixmap>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 #include <QToolButton>
+#include <algorithm>
 
 namespace {
 
@@ -68,14 +71,73 @@ const QList<MenuEntry> &menuTable()
     return menus;
 }
 
-// The two highlight items show the colour the list tints rows with, as their legend.
-QIcon tagSwatch(int tag)
+QColor tagColour(int tag)
 {
-    const QColor colour = tag == 1 ? QColor(255, 240, 205) : QColor(250, 150, 150);
-    QPixmap swatch(16, 16);
-    swatch.fill(colour);
-    QPainter(&swatch).drawRect(0, 0, 15, 15);
-    return QIcon(swatch);
+    switch (tag) {
+    case 1:
+        return {255, 240, 205};
+    case 2:
+        return {250, 150, 150};
+    default:
+        return {};
+    }
+}
+
+// The two highlight items show the colour the list tints rows with, as their legend: a swatch at
+// the end of the item's line. It is not the item's icon because a style draws the icon in the
+// place of the check mark, and the check mark is what tells that the tint is on.
+class SwatchMenuStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        const QColor colour = element == CE_MenuItem ? swatchColour(option, widget) : QColor();
+        if (!colour.isValid())
+            return;
+        QRect swatch(0, 0, side(option), side(option));
+        swatch.moveCenter(option->rect.center());
+        swatch.moveRight(option->rect.right() - Margin);
+        painter->save();
+        painter->fillRect(swatch, colour);
+        painter->setPen(option->palette.color(QPalette::WindowText));
+        painter->drawRect(swatch.adjusted(0, 0, -1, -1));
+        painter->restore();
+    }
+
+    QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,
+                           const QWidget *widget) const override
+    {
+        QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
+        if (type == CT_MenuItem && swatchColour(option, widget).isValid())
+            result.rwidth() += side(option) + 2 * Margin;
+        return result;
+    }
+
+private:
+    static constexpr int Margin = 6;
+
+    static int side(const QStyleOption *option) { return option->fontMetrics.height(); }
+
+    // The item is known by its text among the menu's actions; its tag names the colour.
+    static QColor swatchColour(const QStyleOption *option, const QWidget *widget)
+    {
+        const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
+        const auto *menu = qobject_cast<const QMenu *>(widget);
+        if (!item || !menu)
+            return {};
+        for (const QAction *action : menu->actions())
+            if (action->text() == item->text)
+                return tagColour(action->data().toInt());
+        return {};
+    }
+};
+
+bool hasTaggedItems(const MenuEntry &entry)
+{
+    return std::any_of(entry.items.begin(), entry.items.end(), [](const ItemEntry &item) { return item.tag != 0; });
 }
 
 void addItem(QMenu *menu, const ItemEntry &entry)
@@ -90,8 +152,6 @@ void addItem(QMenu *menu, const ItemEntry &entry)
     action->setVisible(!(entry.flags & Hidden));
     action->setEnabled(!(entry.flags & Disabled));
     action->setData(entry.tag);
-    if (entry.tag != 0)
-        action->setIcon(tagSwatch(entry.tag));
 }
 
 } // namespace
@@ -105,6 +165,11 @@ void BuildMainMenu(QMenuBar *bar, QWidget *owner)
         menu->setEnabled(!(entry.flags & Disabled));
         for (const ItemEntry &item : entry.items)
             addItem(menu, item);
+        if (hasTaggedItems(entry)) {
+            auto *style = new SwatchMenuStyle(QApplication::style()->name());
+            style->setParent(menu);
+            menu->setStyle(style);
+        }
         bar->addMenu(menu);
     }
 }
