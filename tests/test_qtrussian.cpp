@@ -30,8 +30,12 @@ using DialogFactory = std::function<std::unique_ptr<QDialog>(const QString &fold
 // column titles and the cells of its lists.
 QStringList visibleTexts(const QWidget *dialog)
 {
+    // A printer's name, type and place are the system's words, not Qt's texts.
+    static const QStringList printerFields{QStringLiteral("printers"), QStringLiteral("type"), QStringLiteral("location")};
     QStringList texts{dialog->windowTitle()};
     for (const QWidget *widget : dialog->findChildren<QWidget *>()) {
+        if (printerFields.contains(widget->objectName()))
+            continue;
         texts << widget->toolTip();
         if (const auto *label = qobject_cast<const QLabel *>(widget))
             texts << label->text();
