@@ -257,6 +257,14 @@ private slots:
         const quint32 textBytes = qFromLittleEndian<quint32>(block.constData() + block.size() - 4);
         qToLittleEndian<quint32>(textBytes + 1000, outside.data() + textBytes + 4); // the first cell's end
         QVERIFY(!ResultTable::Deserialize(outside));
+        // Sizes whose sum wraps round to the block's own size: 5 × cells + 4 + text ≡ size (mod 2^64).
+        QByteArray wrapping(64, '\0');
+        const quint32 rows = 1717986919, fields = 2147483646, text = 64;
+        char *trailer = wrapping.data() + wrapping.size() - 12;
+        qToLittleEndian(rows, trailer);
+        qToLittleEndian(fields, trailer + 4);
+        qToLittleEndian(text, trailer + 8);
+        QVERIFY(!ResultTable::Deserialize(wrapping));
     }
 };
 

@@ -94,9 +94,12 @@ std::optional<ResultTable> ResultTable::Deserialize(QByteArray bytes)
         return std::nullopt;
     const char *trailer = bytes.constData() + bytes.size() - TrailerBytes;
     const quint32 rows = takeNumber(trailer), fields = takeNumber(trailer), textBytes = takeNumber(trailer);
-    // Counted in 64 bits: the sizes come from the other side and must not wrap round.
+    // Counted in 64 bits: the sizes come from the other side.
     const quint64 cells = (quint64(rows) + 1) * fields;
+    // Every cell takes at least five bytes of the block, so a count beyond its size is refused
+    // before the sum below could wrap round.
     if (rows >= quint32(std::numeric_limits<int>::max()) || fields >= quint32(std::numeric_limits<int>::max())
+        || cells > quint64(bytes.size())
         || quint64(bytes.size()) != textBytes + (cells + 1) * sizeof(quint32) + cells + TrailerBytes)
         return std::nullopt;
     ResultTable t;
