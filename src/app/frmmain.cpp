@@ -150,7 +150,7 @@ void TfrmMain::FormCreate(const QString &programFolder)
             const QString folder = m_installation.Paths().ProgramFolder();
             findChild<PersonalPage *>()->setInstitutions(Institutions(folder));
             m_generalPage->SetHospitals(ContractedHospitalChoices(folder));
-            m_centre = IsCentreInstallation(folder);
+            m_centre = CentreOrganisationOf(folder);
             if (m_centre)
                 showCentreMenus();
         },

@@ -154,6 +154,8 @@ private:
     std::unique_ptr<TSQLPatients> m_currentStudent; // empty while released
     std::optional<TSQLMO> m_currentMO; // the МО the user chose and saved; empty before a choice
     bool m_startedUp = false;
-    bool m_centre = false; // a data-processing centre's installation, whose database is the merged region's
+    // At a data-processing centre's installation, whose database is the merged region's: the
+    // organisation its forms name. Read once at start, as the centre's menus are.
+    std::optional<CentreOrganisation> m_centre;
     bool m_inputAssistListsFilled = false;
 };

@@ -74,9 +74,8 @@ void TfrmMain::printForm(const PrintedForm &form)
 {
     guarded([&] {
         WindowProgress progress(this, QStringLiteral("Подготовка отчета…"), 1000);
-        const QString folder = m_installation.Paths().ProgramFolder();
-        FormContext context{client(), m_currentMO.value_or(TSQLMO()), folder, studentCount(),
-                            CentreOrganisationOf(folder)};
+        FormContext context{client(), m_currentMO.value_or(TSQLMO()), m_installation.Paths().ProgramFolder(),
+                            studentCount(), m_centre};
         const FormPreparation preparation = form.prepare(context);
         RegisterFormTemplates();
         ShowReport(this, form.templateResource, reportingProgress(preparation.datasets, progress.Callback()),

@@ -67,29 +67,10 @@ QHash<QString, QString> RegionNames(const QString &programFolder)
     return settingsFile(programFolder, QStringLiteral("region.txt"));
 }
 
-namespace {
-
-QHash<QString, QString> installationSettings(const QString &programFolder)
-{
-    return settingsFile(programFolder, QStringLiteral("installation.txt"));
-}
-
-bool isCentre(const QHash<QString, QString> &settings)
-{
-    return settings.value(QStringLiteral("centre")) == QLatin1String("1");
-}
-
-} // namespace
-
-bool IsCentreInstallation(const QString &programFolder)
-{
-    return isCentre(installationSettings(programFolder));
-}
-
 std::optional<CentreOrganisation> CentreOrganisationOf(const QString &programFolder)
 {
-    const QHash<QString, QString> settings = installationSettings(programFolder);
-    if (!isCentre(settings))
+    const QHash<QString, QString> settings = settingsFile(programFolder, QStringLiteral("installation.txt"));
+    if (settings.value(QStringLiteral("centre")) != QLatin1String("1"))
         return std::nullopt;
     return CentreOrganisation{settings.value(QStringLiteral("centre_name")), settings.value(QStringLiteral("centre_address"))};
 }

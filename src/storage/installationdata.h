@@ -23,15 +23,13 @@ QStringList ContractedHospitalChoices(const QString &programFolder);
 // "genitive", "prepositional", "dative" → the region's name in that case.
 QHash<QString, QString> RegionNames(const QString &programFolder);
 
-// Whether the installation is a data-processing centre's ("centre=1" in installation.txt): it
-// then merges the МО databases and prints the regional forms. Off when the file or line is absent.
-bool IsCentreInstallation(const QString &programFolder);
-
 // The organisation a data-processing centre's forms name in place of an МО's ("centre_name=" and
 // "centre_address=" in installation.txt); empty texts when not filled in.
 struct CentreOrganisation {
     QString name;
     QString address;
 };
-// The centre's organisation at a centre's installation; nothing at an МО's.
+// The centre's organisation at a data-processing centre's installation ("centre=1" in
+// installation.txt), which merges the МО databases and prints the regional forms; nothing at an
+// МО's, nor when the file or line is absent.
 std::optional<CentreOrganisation> CentreOrganisationOf(const QString &programFolder);
