@@ -56,7 +56,8 @@ private slots:
         QCOMPARE(lines.value(0), "program folder: " + folder + "/");
         QCOMPARE(lines.value(1), "database: " + folder + "/zoriva.db3");
         QCOMPARE(lines.mid(2), QStringList({"content version: 3.32", "MO: 3", "Patients: 0", "PersonDiagnose: 40",
-                                            "PersonDiagnoses: 0", "Options: 1", "Statistic: 0", "Plan: 3"}));
+                                            "PersonDiagnoses: 0", "Options: 1", "Statistic: 0", "Plan: 3",
+                                            "Rosters: 0"}));
         for (const char *sub : {"data", "import", "export", "backup"})
             QVERIFY(QDir(folder + "/" + sub).exists());
     }

@@ -1,4 +1,5 @@
 #include "app/commandline.h"
+#include "app/commandoptions.h"
 
 #include "common/files.h"
 
@@ -24,19 +25,11 @@
 #include <QFile>
 #include <QLocale>
 #include <QTextStream>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
 namespace {
-
-const QCommandLineOption DirOption(QStringLiteral("dir"), QStringLiteral("Папка программы."), QStringLiteral("DIR"));
-const QCommandLineOption OutOption(QStringLiteral("out"), QStringLiteral("Файл результата."), QStringLiteral("FILE"));
-const QCommandLineOption PackedOption(QStringLiteral("packed"), QStringLiteral("Выгрузить базу в ZIP-архиве."));
-const QCommandLineOption StudentOption(QStringLiteral("student"), QStringLiteral("ID студента для карты и анкеты."),
-                                       QStringLiteral("ID"));
-const QCommandLineOption YesOption(QStringLiteral("yes"), QStringLiteral("Ответить «Да» на вопрос объединения."));
-const QCommandLineOption PortOption(QStringLiteral("port"), QStringLiteral("Порт сервера для сетевых компьютеров."),
-                                    QStringLiteral("N"));
 
 // A command failed in a way the user was told about already (its notification printed).
 class ReportedFailure : public std::runtime_error {
@@ -48,8 +41,11 @@ void parse(QCommandLineParser &parser, const QCoreApplication &app)
 {
     parser.setApplicationDescription(QStringLiteral("Зорива: учет диспансеризации студентов."));
     parser.addHelpOption();
-    parser.addOptions({DirOption, OutOption, PackedOption, YesOption, StudentOption, PortOption});
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("info | export-list | unload | merge"));
+    parser.addOptions({DirOption, OutOption, PackedOption, YesOption, StudentOption, PortOption, InstitutionOption,
+                       CourseOption, DryRunOption});
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("info | export-list | unload | merge | report ИМЯ | import-list ФАЙЛ | "
+                                                "duplicates | chart ИМЯ"));
     parser.process(app);
 }
 
@@ -88,14 +84,14 @@ void startUp(Installation &installation, const QString &folder)
     installation.CheckUpdates(false, printed);
 }
 
-int info(Installation &installation, const QCommandLineParser &)
+int info(Installation &installation, const QCommandLineParser &, const QStringList &)
 {
     for (const QString &line : installation.InfoLines())
         out() << line << '\n';
     return 0;
 }
 
-int exportList(Installation &installation, const QCommandLineParser &parser)
+int exportList(Installation &installation, const QCommandLineParser &parser, const QStringList &)
 {
     const ExportResult result = ExportStudentList(installation.Client(),
                                                   installation.Paths().Folder(TPathDir::pdExport), false, printProgress);
@@ -114,7 +110,7 @@ int exportList(Installation &installation, const QCommandLineParser &parser)
     return 0;
 }
 
-int unload(Installation &installation, const QCommandLineParser &parser)
+int unload(Installation &installation, const QCommandLineParser &parser, const QStringList &)
 {
     PrintedNotices notices;
     const QString mo = installation.SelectedMOName();
@@ -125,7 +121,7 @@ int unload(Installation &installation, const QCommandLineParser &parser)
     return notices.failed ? 1 : 0;
 }
 
-int merge(Installation &installation, const QCommandLineParser &parser)
+int merge(Installation &installation, const QCommandLineParser &parser, const QStringList &)
 {
     PrintedNotices notices;
     const ProgramPaths &paths = installation.Paths();
@@ -223,9 +219,9 @@ const QHash<QString, PrintedReport> &printedReports()
     return table;
 }
 
-int report(Installation &installation, const QCommandLineParser &parser, const QString &name)
+int report(Installation &installation, const QCommandLineParser &parser, const QStringList &arguments)
 {
-    const auto found = printedReports().find(name);
+    const auto found = printedReports().find(arguments.value(0));
     if (found == printedReports().end() || !parser.isSet(OutOption)) {
         QStringList names = printedReports().keys();
         names.sort();
@@ -241,14 +237,18 @@ int report(Installation &installation, const QCommandLineParser &parser, const Q
     return 0;
 }
 
-using Command = int (*)(Installation &, const QCommandLineParser &);
+struct Command {
+    CommandFunction run;
+    int arguments; // how many words follow the command's name
+};
 
 const QHash<QString, Command> &commands()
 {
-    static const QHash<QString, Command> table{{QStringLiteral("info"), info},
-                                               {QStringLiteral("export-list"), exportList},
-                                               {QStringLiteral("unload"), unload},
-                                               {QStringLiteral("merge"), merge}};
+    static const QHash<QString, Command> table{{QStringLiteral("info"), {info, 0}},
+                                               {QStringLiteral("export-list"), {exportList, 0}},
+                                               {QStringLiteral("unload"), {unload, 0}},
+                                               {QStringLiteral("merge"), {merge, 0}},
+                                               {QStringLiteral("report"), {report, 1}}};
     return table;
 }
 
@@ -265,8 +265,8 @@ void SetupApplication(QCoreApplication &app)
 bool HasCommand(int argc, char *argv[])
 {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--dir") == 0 || std::strcmp(argv[i], "-dir") == 0 || std::strcmp(argv[i], "--out") == 0
-            || std::strcmp(argv[i], "--student") == 0 || std::strcmp(argv[i], "--port") == 0) {
+        static const char *const valued[] = {"--dir", "-dir", "--out", "--student", "--port", "--institution", "--course"};
+        if (std::any_of(std::begin(valued), std::end(valued), [&](const char *o) { return std::strcmp(argv[i], o) == 0; })) {
             ++i; // the option's value
             continue;
         }
@@ -285,16 +285,15 @@ int RunCommandLine(QCoreApplication &app)
     const QStringList args = parser.positionalArguments();
     if (args == QStringList{QStringLiteral("serve")})
         return serve(parser);
-    const bool isReport = args.size() == 2 && args[0] == QLatin1String("report");
-    const Command command = args.size() == 1 ? commands().value(args[0]) : nullptr;
-    if (!command && !isReport) {
+    const auto command = args.isEmpty() ? commands().end() : commands().find(args[0]);
+    if (command == commands().end() || args.size() != command->arguments + 1) {
         err << "Неизвестная команда: " << args.join(QLatin1Char(' ')) << '\n' << parser.helpText();
         return 2;
     }
     try {
         Installation installation;
         startUp(installation, parser.value(DirOption));
-        return isReport ? report(installation, parser, args[1]) : command(installation, parser);
+        return command->run(installation, parser, args.mid(1));
     } catch (const ReportedFailure &) {
         return 1;
     } catch (const std::exception &e) {

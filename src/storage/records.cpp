@@ -140,11 +140,26 @@ const QList<FieldBinding<TSQLPlan>> &TSQLPlan::bindings()
     return b;
 }
 
+const QList<FieldBinding<TSQLRosters>> &TSQLRosters::bindings()
+{
+    using R = TSQLRosters;
+    static const QList<FieldBinding<R>> b{
+        {"Fam", &R::Fam},       {"Im", &R::Im},       {"Ot", &R::Ot},
+        {"Sex", &R::Sex},       {"Dr", &R::Dr},       {"Gorod", &R::Gorod},
+        {"Poselok", &R::Poselok}, {"Ulica", &R::Ulica}, {"Dom", &R::Dom},
+        {"Kv", &R::Kv},         {"SPSer", &R::SPSer}, {"SPNum", &R::SPNum},
+        {"SPComp", &R::SPComp}, {"Kurs", &R::Kurs},   {"UZ", &R::UZ},
+        {"SourceFile", &R::SourceFile}, {"ImportDate", &R::ImportDate},
+        {"Patient", &R::Patient, "Patients"},
+    };
+    return b;
+}
+
 const QList<const TableInfo *> &CreateModel()
 {
     static const QList<const TableInfo *> model{
         &TSQLMO::tableInfo(),       &TSQLPatients::tableInfo(), &TSQLPersonDiagnose::tableInfo(),
         &TSQLPersonDiagnoses::tableInfo(), &TSQLOptions::tableInfo(), &TSQLStatistic::tableInfo(),
-        &TSQLPlan::tableInfo()};
+        &TSQLPlan::tableInfo(), &TSQLRosters::tableInfo()};
     return model;
 }

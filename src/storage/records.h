@@ -170,5 +170,18 @@ public:
     int W = 0;
 };
 
-// The model: the seven tables in their fixed order.
+// An institution's list entry: a student expected at the examination, not yet one examined. The
+// table is the program's own; the merge never reads it, and a deleted student unlinks his entry.
+class TSQLRosters : public Record<TSQLRosters>, public TSQLPerson {
+public:
+    static constexpr const char *TableName = "Rosters";
+    static const QList<FieldBinding<TSQLRosters>> &bindings();
+    int Kurs = 0;
+    QString UZ;
+    QString SourceFile;   // the list's file name, without its folder
+    QDateTime ImportDate; // when the list was read in
+    qint64 Patient = 0;   // the student's row once examined; 0 while expected
+};
+
+// The model: the seven exchange tables in their fixed order, then the program's own tables.
 const QList<const TableInfo *> &CreateModel();
