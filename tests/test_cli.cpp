@@ -11,17 +11,10 @@ class TestCli : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
 
-    struct Run {
-        int exitCode;
-        QString out, err;
-    };
+    using Run = testsupport::ProgramRun;
     Run zoriva(const QStringList &args, const QString &workingDir = {})
     {
-        QProcess p;
-        p.setWorkingDirectory(workingDir.isEmpty() ? testsupport::fixturesFolder() : workingDir);
-        p.start(qEnvironmentVariable("ZORIVA_BIN"), args);
-        p.waitForFinished(60000);
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        return testsupport::runProgram(args, workingDir.isEmpty() ? testsupport::fixturesFolder() : workingDir);
     }
 
     // A program folder made by the program, holding three students of its own.

@@ -57,18 +57,11 @@ quint16 freePort()
     return probe.serverPort();
 }
 
-struct Run {
-    int exitCode;
-    QString out, err;
-};
+using Run = testsupport::ProgramRun;
 
 Run zoriva(const QStringList &args, const QString &workingDir)
 {
-    QProcess p;
-    p.setWorkingDirectory(workingDir);
-    p.start(qEnvironmentVariable("ZORIVA_BIN"), args);
-    p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    return testsupport::runProgram(args, workingDir);
 }
 
 } // namespace

@@ -144,6 +144,7 @@ void TestValidation::validateStudent_data()
     row("born 15 × 365.25 days ago, in whole days", {{"dedtDr", daysAgo(5479)}});
     row("born 15 years less a week ago", {{"dedtDr", dateText(Today.addYears(-15).addDays(7))}},
         {"dedtDr"}, "tsVrach1");
+    row("born 15 years ahead", {{"dedtDr", dateText(Today.addYears(15))}}, {"dedtDr"}, "tsVrach1");
     const QDate threeLeapDaysOn(2027, 6, 1);
     row("born 15 calendar years ago, 5478 days", {{"dedtDr", "01.06.2012"}}, {"dedtDr"},
         "tsVrach1", {}, threeLeapDaysOn);

@@ -74,4 +74,32 @@ inline QString pdfText(const QString &pdf)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+// What a run of the program itself left: its exit code and what it printed.
+struct ProgramRun {
+    int exitCode = -1;
+    QString out, err;
+};
+
+// Runs the program (ZORIVA_BIN) in the folder. A child that does not start, does not finish in time
+// or crashes fails the calling test, and its exit code reads -1 so that no later check passes on it.
+inline ProgramRun runProgram(const QStringList &args, const QString &workingDir, int timeoutMs = 60000)
+{
+    QProcess process;
+    process.setWorkingDirectory(workingDir);
+    process.start(qEnvironmentVariable("ZORIVA_BIN"), args);
+    const bool finished = process.waitForFinished(timeoutMs);
+    ProgramRun run{-1, QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+    if (!finished) {
+        process.kill();
+        process.waitForFinished();
+        QTest::qFail(qPrintable(QStringLiteral("zoriva %1 did not finish in %2 ms").arg(args.join(' ')).arg(timeoutMs)),
+                     __FILE__, __LINE__);
+    } else if (process.exitStatus() != QProcess::NormalExit) {
+        QTest::qFail(qPrintable(QStringLiteral("zoriva %1 crashed: %2").arg(args.join(' '), run.err)), __FILE__, __LINE__);
+    } else {
+        run.exitCode = process.exitCode();
+    }
+    return run;
+}
+
 } // namespace testsupport

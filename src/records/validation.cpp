@@ -21,7 +21,8 @@ bool DatePasses(const QDate &date, const QDate &today, bool recent)
     if (date.isNull())
         return false;
     const int years = WholeYearsApart(date, today);
-    return recent ? years == 0 : years >= MinimumAge;
+    // An examination may be booked ahead; nobody is born in the future.
+    return recent ? years == 0 : date <= today && years >= MinimumAge;
 }
 
 bool NumberPasses(const QString &text, double limit, const QLocale &locale)

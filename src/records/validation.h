@@ -13,7 +13,7 @@ constexpr double HeightLimit = 300;
 int WholeYearsApart(const QDate &date, const QDate &today);
 
 // An examination date (`recent`) lies less than a year from today, before or after; a date of
-// birth lies at least 15 years back. No date never passes.
+// birth lies at least 15 years back, never ahead. No date never passes.
 bool DatePasses(const QDate &date, const QDate &today, bool recent);
 
 // A measurement above 0 and not above `limit`, written in the locale's number format.
