@@ -88,7 +88,7 @@ private:
     static librevenge::RVNGPropertyListVector Columns(const SheetPage &page)
     {
         int count = 1;
-        for (const SheetCell &cell : page.cells)
+        for (const PageCell &cell : page.cells)
             count = std::max(count, cell.column + cell.columnSpan);
         librevenge::RVNGPropertyListVector columns;
         for (int column = 0; column < count; ++column) {
@@ -99,7 +99,7 @@ private:
         return columns;
     }
 
-    void WriteCell(const SheetCell &cell)
+    void WriteCell(const PageCell &cell)
     {
         librevenge::RVNGPropertyList properties;
         properties.insert("librevenge:column", cell.column);

@@ -49,12 +49,12 @@ public:
     {
         for (auto it = page.widths.cbegin(); it != page.widths.cend(); ++it)
             worksheet_set_column(m_sheet, lxw_col_t(it.key()), lxw_col_t(it.key()), it.value(), nullptr);
-        for (const SheetCell &cell : page.cells)
+        for (const PageCell &cell : page.cells)
             WriteCell(cell);
     }
 
 private:
-    void WriteCell(const SheetCell &cell)
+    void WriteCell(const PageCell &cell)
     {
         const std::optional<double> number = CellNumber(cell.text);
         lxw_format *format = Format(cell.bordered, number ? DecimalPlaces(cell.text) : -1);

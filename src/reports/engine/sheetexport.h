@@ -9,7 +9,7 @@
 #include <QList>
 #include <QPageLayout>
 
-struct SheetCell {
+struct PageCell {
     int row = 0;
     int column = 0;
     int rowSpan = 1;
@@ -19,7 +19,7 @@ struct SheetCell {
 };
 
 struct SheetPage {
-    QList<SheetCell> cells;       // by row, then by column
+    QList<PageCell> cells;        // by row, then by column
     QHash<int, double> widths;    // columns' widths in characters, where a table gave them
 };
 
