@@ -1,0 +1,11 @@
+#pragma once
+// The rows of a .csv list, every cell as text.
+#include "roster/sheet.h"
+
+#include <QByteArray>
+
+// Bytes with a UTF-8 byte-order mark, or valid UTF-8, are UTF-8; others are Windows-1251, as
+// spreadsheets in the region save "CSV". The delimiter is the one of ';', ',' and TAB found most
+// often outside quotes in the first line. Throws orcus::csv::parse_error for a quoted field that
+// never ends.
+SheetTable ReadCsvSheet(const QByteArray &bytes);

@@ -1,0 +1,290 @@
+#include "reports/engine/zippackage.h"
+#include "roster/sheetreader.h"
+
+#include <QFile>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QXmlStreamWriter>
+
+#include <libodfgen/libodfgen.hxx>
+#include <xlsxwriter.h>
+
+namespace {
+
+// 15.03.2023 is day 45000 of the spreadsheets' count.
+constexpr double March15 = 45000;
+
+QList<QStringList> texts(const SheetTable &table)
+{
+    QList<QStringList> rows;
+    for (const SheetRow &row : table.rows) {
+        QStringList cells;
+        for (const SheetCell &cell : row)
+            cells.append(cell.text);
+        rows.append(cells);
+    }
+    return rows;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+const QList<QStringList> XlsxRows{
+    {"Фамилия", "Имя", "Отчество", "Дата рождения", "Курс", "Балл"},
+    {"Иванов", "", "Петрович", "15.03.2023", "3", "12.5"},
+    {"Ёлкина", "Анна", "Сергеевна", "16.03.2023", "2", "1000000"},
+    {"Сидоров", "Олег", "Ильич", "17.03.2023", "1", "0.25"},
+    {"Ким", "Ли", "", "18.03.2023", "4", "7"},
+};
+
+// The list as a spreadsheet program saves it: dates in the built-in and in the workbook's own
+// formats, numbers shown with two decimals or grouped, and a second sheet the reader skips.
+void writeXlsxList(const QString &path)
+{
+    lxw_workbook *workbook = workbook_new(QFile::encodeName(path).constData());
+    lxw_worksheet *list = workbook_add_worksheet(workbook, "Список");
+    lxw_worksheet *other = workbook_add_worksheet(workbook, "Прочее");
+    const auto format = [workbook](const char *code) {
+        lxw_format *f = workbook_add_format(workbook);
+        format_set_num_format(f, code);
+        return f;
+    };
+    lxw_format *builtInDate = workbook_add_format(workbook);
+    format_set_num_format_index(builtInDate, 14);
+    lxw_format *const dates[] = {format("dd.mm.yyyy"), builtInDate, format("DD.MM.YYYY"), format("yyyy-mm-dd")};
+    lxw_format *const numbers[] = {format("0.00"), format("#,##0"), nullptr, nullptr};
+    const double scores[] = {12.5, 1000000, 0.25, 7};
+    for (int column = 0; column < XlsxRows[0].size(); ++column)
+        worksheet_write_string(list, 0, lxw_col_t(column), XlsxRows[0][column].toUtf8().constData(), nullptr);
+    for (int row = 1; row < XlsxRows.size(); ++row) {
+        for (int column : {0, 1, 2})
+            if (!XlsxRows[row][column].isEmpty())
+                worksheet_write_string(list, lxw_row_t(row), lxw_col_t(column), XlsxRows[row][column].toUtf8().constData(), nullptr);
+        lxw_datetime born{2023, 3, 14 + row, 0, 0, 0};
+        worksheet_write_datetime(list, lxw_row_t(row), 3, &born, dates[row - 1]);
+        worksheet_write_number(list, lxw_row_t(row), 4, XlsxRows[row][4].toDouble(), nullptr);
+        worksheet_write_number(list, lxw_row_t(row), 5, scores[row - 1], numbers[row - 1]);
+    }
+    worksheet_write_string(other, 0, 0, "Не читать", nullptr);
+    QCOMPARE(workbook_close(workbook), LXW_NO_ERROR);
+}
+
+// One XML stream of an ODS package as libodfgen hands it out.
+class OdfXml : public OdfDocumentHandler {
+public:
+    OdfXml() : m_writer(&m_bytes) {}
+
+    void startDocument() override { m_writer.writeStartDocument(); }
+    void endDocument() override { m_writer.writeEndDocument(); }
+    void startElement(const char *name, const librevenge::RVNGPropertyList &attributes) override
+    {
+        m_writer.writeStartElement(QString::fromUtf8(name));
+        librevenge::RVNGPropertyList::Iter attribute(attributes);
+        for (attribute.rewind(); attribute.next();)
+            if (!attribute.child())
+                m_writer.writeAttribute(QString::fromUtf8(attribute.key()), QString::fromUtf8(attribute()->getStr().cstr()));
+    }
+    void endElement(const char *) override { m_writer.writeEndElement(); }
+    void characters(const librevenge::RVNGString &text) override { m_writer.writeCharacters(QString::fromUtf8(text.cstr())); }
+
+    QByteArray m_bytes;
+    QXmlStreamWriter m_writer;
+};
+
+void odsCell(OdsGenerator &ods, librevenge::RVNGPropertyList cell, const char *text)
+{
+    ods.openSheetCell(cell);
+    ods.openParagraph({});
+    ods.openSpan({});
+    ods.insertText(text);
+    ods.closeSpan();
+    ods.closeParagraph();
+    ods.closeSheetCell();
+}
+
+librevenge::RVNGPropertyList odsValue(const char *type)
+{
+    librevenge::RVNGPropertyList cell;
+    cell.insert("librevenge:value-type", type);
+    return cell;
+}
+
+void odsSheet(OdsGenerator &ods, const char *name, const QList<QList<librevenge::RVNGPropertyList>> &rows,
+              const QList<QStringList> &shown)
+{
+    librevenge::RVNGPropertyList sheet;
+    sheet.insert("librevenge:sheet-name", name);
+    ods.openSheet(sheet);
+    for (int row = 0; row < rows.size(); ++row) {
+        librevenge::RVNGPropertyList rowProperties;
+        rowProperties.insert("librevenge:row", row);
+        ods.openSheetRow(rowProperties);
+        for (int column = 0; column < rows[row].size(); ++column) {
+            librevenge::RVNGPropertyList cell = rows[row][column];
+            cell.insert("librevenge:column", column);
+            odsCell(ods, cell, shown[row][column].toUtf8().constData());
+        }
+        ods.closeSheetRow();
+    }
+    ods.closeSheet();
+}
+
+// A list of text, number and date cells in a real ODS package, and a second sheet to skip.
+void writeOdsList(const QString &path)
+{
+    const QList<std::pair<OdfStreamType, QString>> names{{ODF_CONTENT_XML, "content.xml"},
+                                                         {ODF_STYLES_XML, "styles.xml"},
+                                                         {ODF_MANIFEST_XML, "META-INF/manifest.xml"}};
+    std::vector<OdfXml> streams(size_t(names.size()));
+    {
+        OdsGenerator ods;
+        for (int at = 0; at < names.size(); ++at)
+            ods.addDocumentHandler(&streams[size_t(at)], names[at].first);
+        ods.startDocument({});
+        librevenge::RVNGPropertyList number = odsValue("float"), date = odsValue("date");
+        number.insert("librevenge:value", 3.0, librevenge::RVNG_GENERIC);
+        date.insert("librevenge:year", 2023);
+        date.insert("librevenge:month", 3);
+        date.insert("librevenge:day", 15);
+        const librevenge::RVNGPropertyList text = odsValue("string");
+        odsSheet(ods, "Список", {{text, text, text}, {text, number, date}},
+                 {{"Фамилия", "Курс", "Дата рождения"}, {"Ёлкина", "3", "15.03.23"}});
+        odsSheet(ods, "Прочее", {{text}}, {{"Не читать"}});
+        ods.endDocument();
+    }
+    QList<PackageEntry> entries{{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}};
+    for (int at = 0; at < names.size(); ++at)
+        entries.append({names[at].second, streams[size_t(at)].m_bytes});
+    WriteZipPackage(path, entries);
+}
+
+} // namespace
+
+class TestSheetReader : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+private slots:
+    void xlsxFirstSheetWithNumbersAndDates()
+    {
+        writeXlsxList(path("Список.XLSX"));
+        const SheetTable table = ReadSheet(path("Список.XLSX"));
+        QCOMPARE(texts(table), XlsxRows);
+        const SheetRow &ivanov = table.rows[1];
+        QVERIFY(!ivanov[0].isNumber && !ivanov[1].isNumber);
+        QVERIFY(ivanov[3].isNumber);
+        QCOMPARE(ivanov[3].number, March15);
+        QVERIFY(ivanov[5].isNumber);
+        QCOMPARE(ivanov[5].number, 12.5);
+        QCOMPARE(table.rows[4][3].number, March15 + 3);
+    }
+
+    void odsFirstSheetWithNumbersAndDates()
+    {
+        writeOdsList(path("list.ods"));
+        const SheetTable table = ReadSheet(path("list.ods"));
+        QCOMPARE(texts(table), (QList<QStringList>{{"Фамилия", "Курс", "Дата рождения"}, {"Ёлкина", "3", "15.03.2023"}}));
+        const SheetRow &row = table.rows[1];
+        QVERIFY(!row[0].isNumber);
+        QVERIFY(row[1].isNumber);
+        QCOMPARE(row[1].number, 3.0);
+        QVERIFY(row[2].isNumber);
+        QCOMPARE(row[2].number, March15);
+    }
+
+    // Made once from a CSV of these rows: soffice --headless --infilter="CSV:59,34,76,1,,1049"
+    // --convert-to xls roster.csv (the Russian locale makes the dates date cells).
+    void xlsFixture()
+    {
+        const SheetTable table = ReadSheet(QStringLiteral(ZORIVA_SOURCE_DIR "/tests/fixtures/roster.xls"));
+        QCOMPARE(texts(table), (QList<QStringList>{{"Фамилия", "Имя", "Отчество", "Дата рождения", "Курс"},
+                                                   {"Иванов", "Пётр", "Сергеевич", "15.03.2005", "1"},
+                                                   {"Ёлкина", "Анна", "", "01.09.2004", "2"},
+                                                   {"Сидоров", "Олег", "Ильич", "31.12.2003", "3"}}));
+        QVERIFY(table.rows[1][3].isNumber);
+        QCOMPARE(table.rows[1][3].number, 38426.0); // 15.03.2005
+        QVERIFY(table.rows[1][4].isNumber);
+        QVERIFY(!table.rows[1][0].isNumber);
+    }
+
+    void csv_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QList<QStringList>>("rows");
+        const QList<QStringList> list{{"Фамилия", "Имя", "Курс"}, {"Ёлкина", "Анна", "3"}};
+        const QByteArray utf8 = "Фамилия;Имя;Курс\nЁлкина;Анна;3\n";
+        QTest::newRow("UTF-8, semicolons") << utf8 << list;
+        QTest::newRow("UTF-8 with BOM, commas, CR LF")
+            << QByteArray("\xEF\xBB\xBF" "Фамилия,Имя,Курс\r\nЁлкина,Анна,3\r\n") << list;
+        QTest::newRow("Windows-1251, tabs")
+            << QByteArray(QStringEncoder("windows-1251")(QStringLiteral("Фамилия\tИмя\tКурс\nЁлкина\tАнна\t3")))
+            << list;
+        QTest::newRow("quoted fields")
+            << QByteArray("\"Фамилия, имя\";Адрес;Примечание\n"
+                          "Ёлкина Анна;\"г. Заречный; ул. Мира, 5\";\"сказала \"\"да\"\"\nи ушла\"\n")
+            << QList<QStringList>{{"Фамилия, имя", "Адрес", "Примечание"},
+                                  {"Ёлкина Анна", "г. Заречный; ул. Мира, 5", "сказала \"да\"\nи ушла"}};
+    }
+
+    void csv()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QList<QStringList>, rows);
+        writeFile(path("list.csv"), bytes);
+        const SheetTable table = ReadSheet(path("list.csv"));
+        QCOMPARE(texts(table), rows);
+        for (const SheetRow &row : table.rows)
+            for (const SheetCell &cell : row)
+                QVERIFY(!cell.isNumber);
+    }
+
+    void unreadable_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes"); // no file when null
+        QTest::addColumn<QString>("reason");
+        writeXlsxList(path("whole.xlsx"));
+        QFile whole(path("whole.xlsx"));
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        const QByteArray xlsx = whole.readAll();
+        QByteArray random(4096, Qt::Uninitialized);
+        for (int at = 0; at < random.size(); ++at)
+            random[at] = char((at * 7919 + 13) % 251);
+        QTest::newRow("missing") << "нет.xlsx" << QByteArray() << "не найден";
+        QTest::newRow("unknown extension") << "список.txt" << QByteArray("Фамилия;Имя\n") << "Неизвестный формат списка";
+        QTest::newRow("random bytes as xlsx") << "random.xlsx" << random << "повреждён";
+        QTest::newRow("truncated xlsx") << "truncated.xlsx" << xlsx.left(xlsx.size() / 2) << "повреждён";
+        QTest::newRow("random bytes as ods") << "random.ods" << random << "повреждён";
+        QTest::newRow("random bytes as xls") << "random.xls" << random << "повреждён";
+        QTest::newRow("empty csv") << "empty.csv" << QByteArray("") << "пуст";
+        QTest::newRow("csv of blank lines") << "blank.csv" << QByteArray("\n;;\n\n") << "нет ни одной строки";
+    }
+
+    void unreadable()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        if (!bytes.isNull())
+            writeFile(path(name), bytes);
+        try {
+            ReadSheet(path(name));
+            QFAIL("the file was read");
+        } catch (const SheetReadError &error) {
+            const QString message = QString::fromStdString(error.what());
+            QVERIFY2(message.contains(name) && message.contains(reason), qPrintable(message));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSheetReader)
+#include "test_sheetreader.moc"
