@@ -9,6 +9,8 @@ public:
     bool answer = true;
     QStringList questions;
     QStringList errors;
+    QString fileToOpen; // what the next file dialog answers; empty is a cancel
+    QString fileToSave;
 
     bool AskYesNo(QWidget *, const QString &, const QString &text) override
     {
@@ -16,4 +18,6 @@ public:
         return answer;
     }
     void ShowError(QWidget *, const QString &text) override { errors << text; }
+    QString OpenFileName(QWidget *, const QString &, const QString &) override { return fileToOpen; }
+    QString SaveFileName(QWidget *, const QString &, const QString &, const QString &) override { return fileToSave; }
 };

@@ -1,5 +1,6 @@
 #include "app/dialogs.h"
 
+#include <QFileDialog>
 #include <QMessageBox>
 
 bool MessageBoxDialogs::AskYesNo(QWidget *parent, const QString &caption, const QString &text)
@@ -10,4 +11,15 @@ bool MessageBoxDialogs::AskYesNo(QWidget *parent, const QString &caption, const 
 void MessageBoxDialogs::ShowError(QWidget *parent, const QString &text)
 {
     QMessageBox::critical(parent, QStringLiteral("Зорива"), text);
+}
+
+QString MessageBoxDialogs::OpenFileName(QWidget *parent, const QString &caption, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, {}, filter);
+}
+
+QString MessageBoxDialogs::SaveFileName(QWidget *parent, const QString &caption, const QString &suggested,
+                                        const QString &filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
 }

@@ -10,6 +10,14 @@ public:
     // Yes/No question with the question icon; true only for Yes.
     virtual bool AskYesNo(QWidget *parent, const QString &caption, const QString &text) = 0;
     virtual void ShowError(QWidget *parent, const QString &text) = 0;
+    // The file to read or to write, chosen in the system's file dialog; empty when the user
+    // cancels. A seam that does not choose files answers as a cancel.
+    virtual QString OpenFileName(QWidget *, const QString & /*caption*/, const QString & /*filter*/) { return {}; }
+    virtual QString SaveFileName(QWidget *, const QString & /*caption*/, const QString & /*suggested*/,
+                                 const QString & /*filter*/)
+    {
+        return {};
+    }
 };
 
 // The real message boxes.
@@ -17,4 +25,7 @@ class MessageBoxDialogs : public Dialogs {
 public:
     bool AskYesNo(QWidget *parent, const QString &caption, const QString &text) override;
     void ShowError(QWidget *parent, const QString &text) override;
+    QString OpenFileName(QWidget *parent, const QString &caption, const QString &filter) override;
+    QString SaveFileName(QWidget *parent, const QString &caption, const QString &suggested,
+                         const QString &filter) override;
 };

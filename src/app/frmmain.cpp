@@ -62,6 +62,7 @@ TfrmMain::TfrmMain(Installation &installation, Dialogs &dialogs, const QString &
     m_validator = std::make_unique<StudentValidator>(ui->pcMain);
     wireMenu();
     connectStudentControls();
+    wireRoster();
     connect(ui->btnSave, &QPushButton::clicked, this, &TfrmMain::btnSaveClick);
     connect(ui->btnCancel, &QPushButton::clicked, this, &TfrmMain::btnCancelClick);
     // "Отменить" is the window's cancel button: Esc presses it while it is enabled.
@@ -227,7 +228,7 @@ void TfrmMain::ShowPage(int pageType, bool browse)
     ui->btnSave->setEnabled(!browse);
     ui->btnSchet->setEnabled(pageType == piList);
     findChild<QPushButton *>(QStringLiteral("btnAddPatient"))->setEnabled(browse);
-    for (const char *name : {"miAdd", "miEdit", "miDelete"})
+    for (const char *name : {"miAdd", "miEdit", "miDelete", "miRosterImport", "miRosterMissing", "miDuplicates"})
         action(name)->setEnabled(browse);
     setRowButtonsEnabled(browse && studentCount() > 0);
 }

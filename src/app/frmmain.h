@@ -24,6 +24,7 @@ class NotificationStack;
 struct PreviewContext;
 class QAction;
 class QTabWidget;
+class RosterPicker;
 class StudentForm;
 class StudentListPage;
 class StudentValidator;
@@ -133,6 +134,16 @@ private:
     // Prints a report of the selected student; refuses on an empty list.
     void printForm(const PrintedForm &form);
     void wireFormMenus();
+    // institutions' lists: their import, the students examined from them, who is missing, duplicates
+    void wireRoster();
+    void miRosterImportClick();
+    void miRosterMissingClick();
+    void miDuplicatesClick();
+    void fillFromRoster(const TSQLRosters &entry);
+    // The student's row and, for a new student examined from a list, the link of his entry: one write.
+    void saveStudentRecord(const TSQLPatients &student);
+    void openStudent(qint64 id);
+    void announceFile(const QString &text, const QString &path);
     void printStudentReport(const QString &templateResource,
                             const std::function<ReportDataset(StorageClient &, qint64)> &dataset);
     int studentCount() const;
@@ -158,4 +169,5 @@ private:
     // organisation its forms name. Read once at start, as the centre's menus are.
     std::optional<CentreOrganisation> m_centre;
     bool m_inputAssistListsFilled = false;
+    RosterPicker *m_rosterPicker = nullptr;
 };

@@ -13,6 +13,7 @@
 #include "records/widgets/studentlistmodel.h"
 #include "records/widgets/studentlistpage.h"
 #include "records/widgets/studentvalidator.h"
+#include "roster/widgets/rosterpicker.h"
 #include "ui_frmmain.h"
 
 #include <QDate>
@@ -110,6 +111,7 @@ void TfrmMain::btnAddPatientClick()
         FillInputAssistLists();
         ShowPage(piVrach1, false);
         ClearStudentForm(true);
+        m_rosterPicker->Offer();
         findChild<QWidget *>(QStringLiteral("cbbFam"))->setFocus();
         // The row exists from now on; saving fills it, cancelling removes it.
         auto student = std::make_unique<TSQLPatients>();
@@ -123,6 +125,7 @@ void TfrmMain::btnEditPatientClick()
 {
     guarded([&] {
         m_editState = esEditing;
+        m_rosterPicker->Withdraw();
         FillInputAssistLists();
         ShowPage(piVrach1, false);
         RefreshCurrentStudent();
@@ -156,7 +159,7 @@ void TfrmMain::SaveStudent()
     student.Anketa = findChild<AnketaPage *>()->EncodeAnketa();
     if (m_diagnosisPage->PracticallyHealthy())
         m_diagnosisPage->DeleteListedDiagnoses(student.ID); // a healthy student keeps no diagnosis
-    client().Update(student);
+    saveStudentRecord(student);
     if (m_editState == esAdding) {
         setRowButtonsEnabled(true);
         ShowNotification(QStringLiteral("Запись успешно добавлена"));
@@ -172,6 +175,7 @@ void TfrmMain::btnCancelClick()
 {
     ShowPage(piList, true);
     m_diagnosisPage->SetStudent(0); // what was ticked or typed there goes with the student
+    m_rosterPicker->Withdraw();
     if (m_editState != esAdding)
         return;
     guarded([&] {

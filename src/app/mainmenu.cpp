@@ -34,7 +34,13 @@ const QList<MenuEntry> &menuTable()
 {
     static const QList<MenuEntry> menus{
         {"mnuPatient", "Пациент", None,
-         {{"miAdd", "Добавить"}, {"miEdit", "Изменить"}, {"miDelete", "Удалить"}}},
+         {{"miAdd", "Добавить"},
+          {"miEdit", "Изменить"},
+          {"miDelete", "Удалить"},
+          Sep,
+          {"miRosterImport", "Загрузить список учебного заведения…"},
+          {"miRosterMissing", "Кто не прошел осмотр…"},
+          {"miDuplicates", "Вероятные повторы…"}}},
         {"mnuReports", "Отчеты МО", None,
          {{"miCard", "Карта диспансеризации"},
           {"N13", "Анамнестическая анкета"},

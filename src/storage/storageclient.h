@@ -75,6 +75,8 @@ public:
     QList<qint64> DestGet(qint64 source);
 
     static void FillFromRow(const ResultTable &table, int row, TSQLRecord &record);
+    // The statement Update runs, for a caller that sends it in one batch with others.
+    static SqlStatement UpdateStatement(const TSQLRecord &record) { return updateStatement(record); }
 
 private:
     static SqlStatement insertStatement(const TSQLRecord &record);

@@ -94,9 +94,9 @@ const Field &fieldAt(int i)
     return i < PersonalCount ? PersonalFields[i] : ExaminationFields[i - PersonalCount];
 }
 
-QVariant columnValue(const TSQLPatients &student, const char *column)
+QVariant columnValue(const TSQLRecord &record, const char *column)
 {
-    return student.value(student.table().indexOf(QString::fromLatin1(column)));
+    return record.value(record.table().indexOf(QString::fromLatin1(column)));
 }
 
 void setColumn(TSQLPatients &student, const char *column, const QVariant &value)
@@ -139,10 +139,9 @@ bool StudentForm::DontPass() const
     return control<QCheckBox>("cbDontPass")->isChecked();
 }
 
-void StudentForm::loadField(int i, const TSQLPatients &student)
+void StudentForm::loadField(int i, const QVariant &value)
 {
     const Field &f = fieldAt(i);
-    const QVariant value = columnValue(student, f.column);
     switch (f.kind) {
     case Kind::Text:
         if (auto *box = m_root->findChild<QComboBox *>(QString::fromLatin1(f.control)))
@@ -259,12 +258,19 @@ void StudentForm::clearField(int i)
 void StudentForm::Load(const TSQLPatients &student)
 {
     for (int i = 0; i < FieldCount; ++i)
-        loadField(i, student);
+        loadField(i, columnValue(student, fieldAt(i).column));
     const bool female = student.Sex != QStringLiteral("М");
     control<QLabel>("lblPolov")->setVisible(female);
     control<DateEdit>("dedtDatePolov")->setVisible(female);
     // An empty fluorography date means the student is exempt from it.
     control<QCheckBox>("cbMedOtvod")->setChecked(!student.DateFlur.isValid());
+}
+
+void StudentForm::LoadShared(const TSQLRecord &record)
+{
+    for (int i = 0; i < FieldCount; ++i)
+        if (record.table().indexOf(QString::fromLatin1(fieldAt(i).column)) >= 0)
+            loadField(i, columnValue(record, fieldAt(i).column));
 }
 
 void StudentForm::Save(TSQLPatients &student)

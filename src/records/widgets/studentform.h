@@ -14,6 +14,9 @@ public:
 
     // Puts the student's columns into the controls, in the order the form depends on.
     void Load(const TSQLPatients &student);
+    // Puts into the controls only the columns another record shares with the student (a list
+    // entry's personal data, policy, institution and course); the rest of the form stays as it is.
+    void LoadShared(const TSQLRecord &record);
     // Writes the controls into the student; a student who did not take the examination keeps his
     // personal data and gets the defaults for everything else. The МО, the questionnaire and the
     // diagnoses are the caller's.
@@ -29,7 +32,7 @@ public:
 private:
     template <class T>
     T *control(const char *name) const;
-    void loadField(int field, const TSQLPatients &student);
+    void loadField(int field, const QVariant &value);
     void saveField(int field, TSQLPatients &student);
     void clearField(int field);
 
