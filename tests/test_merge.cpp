@@ -206,6 +206,19 @@ private slots:
         QCOMPARE(testsupport::readFile(c.folder + "/restored.db3"), before);
     }
 
+    // The students come back under new IDs, so the roster's links are dropped; an unload's own
+    // roster stays where it was written.
+    void rosterLinksAreDroppedAndAnUnloadsRosterIsIgnored()
+    {
+        Centre &c = *m_centre;
+        c.connection.Client().Execute("INSERT INTO Rosters(Fam, Patient) VALUES('СВОЙ-1', 1), ('СВОЙ-2', 2)");
+        LocalClient(unload("A", 2)).Execute("INSERT INTO Rosters(Fam, Patient) VALUES('ЧУЖОЙ', ?)", {oldId(1)});
+        QVERIFY(merge());
+        QCOMPARE(localData(), QString("A-1,A-2|2|A"));
+        QCOMPARE(c.value("SELECT group_concat(Fam || ':' || Patient) FROM (SELECT * FROM Rosters ORDER BY ID)"),
+                 QString("СВОЙ-1:0,СВОЙ-2:0"));
+    }
+
     void diagnosisRows_data()
     {
         QTest::addColumn<qint64>("source");

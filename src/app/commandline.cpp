@@ -4,6 +4,7 @@
 #include "common/files.h"
 
 #include "app/dialogs.h"
+#include "app/duplicatescommand.h"
 #include "app/frmmain.h"
 #include "app/installation.h"
 #include "app/qtrussian.h"
@@ -248,7 +249,8 @@ const QHash<QString, Command> &commands()
                                                {QStringLiteral("export-list"), {exportList, 0}},
                                                {QStringLiteral("unload"), {unload, 0}},
                                                {QStringLiteral("merge"), {merge, 0}},
-                                               {QStringLiteral("report"), {report, 1}}};
+                                               {QStringLiteral("report"), {report, 1}},
+                                               {QStringLiteral("duplicates"), {DuplicatesCommand, 0}}};
     return table;
 }
 

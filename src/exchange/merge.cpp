@@ -261,6 +261,8 @@ MergedCounts replaceExaminationData(SQLite::Database &db)
     db.exec("delete from main.Patients");
     db.exec("delete from main.PersonDiagnoses");
     db.exec("delete from main.Statistic");
+    // The students come back under new IDs: a roster's link would name another student.
+    db.exec("update main.Rosters set Patient = 0");
     copyGathered(db);
     // The clean-up commits with the copy.
     db.exec("delete from main.Patients where Sex is null");

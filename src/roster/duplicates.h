@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+class ResultTable;
 class StorageClient;
 
 struct DuplicatePair {
@@ -18,3 +19,7 @@ QList<DuplicatePair> FindProbableDuplicates(StorageClient &storage);
 // institution, course, examination date), as a workbook; written whole or not at all, throws
 // std::runtime_error with the Russian reason.
 void ExportDuplicatePairs(StorageClient &storage, const QList<DuplicatePair> &pairs, const QString &xlsxPath);
+
+// The students of the pairs, in the order of their IDs, with the columns ID, Fam, Im, Ot, Dr,
+// Policy (series and number), UZ, Kurs, DateObsl.
+ResultTable DuplicateStudents(StorageClient &storage, const QList<DuplicatePair> &pairs);
