@@ -84,12 +84,6 @@ class TestRosterWindow : public QObject {
             db().Add(student);
             return student.ID;
         }
-        // Saving the connection page reloads the list, showing rows added behind the window's back.
-        void reload()
-        {
-            frm->ShowPage(7, false);
-            click("btnSave");
-        }
         template <class T>
         T *dialog()
         {
@@ -287,8 +281,7 @@ private slots:
         auto w = window();
         const qint64 first = w->addStudent("СЕМЕНОВ", QDate(2005, 1, 9));
         w->addStudent("СЕМЕНОВА", QDate(2005, 1, 9));
-        const qint64 second = w->addStudent("семёнов", QDate(2005, 1, 9));
-        w->reload();
+        const qint64 second = w->addStudent("семёнов", QDate(2005, 1, 9)); // not yet in the window's list
         w->find<QAction>("miDuplicates")->trigger();
         auto *dialog = w->dialog<QDialog>();
         auto *pairs = w->find<QTableWidget>("twDuplicates");

@@ -100,13 +100,17 @@ void TfrmMain::miDuplicatesClick()
 // Opens the student in the examination form as a double-click on his row of the list does.
 void TfrmMain::openStudent(qint64 id)
 {
-    if (m_listPage->Model()->FindId(id) < 0) {
-        ShowNotification(QStringLiteral("Запись %1 не найдена: возможно, она уже удалена").arg(id),
-                         NotificationKind::Error);
-        return;
-    }
-    m_listPage->Grid()->SelectId(id);
-    btnEditPatientClick();
+    guarded([&] {
+        if (m_listPage->Model()->FindId(id) < 0)
+            FillStudentList(); // he may have been added on another computer since the list was read
+        if (m_listPage->Model()->FindId(id) < 0) {
+            ShowNotification(QStringLiteral("Запись %1 не найдена: возможно, она уже удалена").arg(id),
+                             NotificationKind::Error);
+            return;
+        }
+        m_listPage->Grid()->SelectId(id);
+        btnEditPatientClick();
+    });
 }
 
 void TfrmMain::announceFile(const QString &text, const QString &path)

@@ -2,7 +2,9 @@
 
 #include "app/dialogs.h"
 
+#include <QHeaderView>
 #include <QPushButton>
+#include <QTableView>
 #include <stdexcept>
 
 QPushButton *DialogButton(const char *name, const QString &caption)
@@ -11,6 +13,11 @@ QPushButton *DialogButton(const char *name, const QString &caption)
     button->setObjectName(QString::fromLatin1(name));
     button->setAutoDefault(false);
     return button;
+}
+
+void CompactRows(QTableView *table)
+{
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
 }
 
 QString SaveWorkbookAs(QWidget *parent, Dialogs &dialogs, const QString &caption, const QString &suggested,

@@ -84,6 +84,7 @@ DuplicatesDialog::DuplicatesDialog(StorageClient &storage, Dialogs &dialogs, con
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->verticalHeader()->hide();
+    CompactRows(m_table);
 
     QPushButton *first = DialogButton("btnOpenFirst", QStringLiteral("Открыть первую"));
     QPushButton *second = DialogButton("btnOpenSecond", QStringLiteral("Открыть вторую"));

@@ -61,6 +61,7 @@ MissingDialog::MissingDialog(StorageClient &storage, Dialogs &dialogs, const QSt
     m_counts->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_counts->setSelectionMode(QAbstractItemView::SingleSelection);
     m_counts->verticalHeader()->hide();
+    CompactRows(m_counts);
     m_counts->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
 
     m_search->setObjectName(QStringLiteral("edRosterSearch"));
@@ -70,6 +71,7 @@ MissingDialog::MissingDialog(StorageClient &storage, Dialogs &dialogs, const QSt
     m_missing->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_missing->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_missing->verticalHeader()->hide();
+    CompactRows(m_missing);
     // The list opens in the query's order (institution, course, name) until a heading is clicked.
     m_missing->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     m_missing->setSortingEnabled(true);

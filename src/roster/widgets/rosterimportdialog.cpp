@@ -95,6 +95,7 @@ RosterImportDialog::RosterImportDialog(StorageClient &storage, Dialogs &dialogs,
     m_leftOut->setHorizontalHeaderLabels(
         {QStringLiteral("Строка"), QStringLiteral("Причина"), QStringLiteral("Данные строки")});
     m_leftOut->verticalHeader()->hide();
+    CompactRows(m_leftOut);
     m_leftOut->horizontalHeader()->setStretchLastSection(true);
 
     QPushButton *close = DialogButton("btnRosterClose", QStringLiteral("Закрыть"));
