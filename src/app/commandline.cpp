@@ -6,6 +6,7 @@
 #include "app/dialogs.h"
 #include "app/duplicatescommand.h"
 #include "app/frmmain.h"
+#include "app/importlistcommand.h"
 #include "app/installation.h"
 #include "app/qtrussian.h"
 #include "common/files.h"
@@ -250,6 +251,7 @@ const QHash<QString, Command> &commands()
                                                {QStringLiteral("unload"), {unload, 0}},
                                                {QStringLiteral("merge"), {merge, 0}},
                                                {QStringLiteral("report"), {report, 1}},
+                                               {QStringLiteral("import-list"), {ImportListCommand, 1}},
                                                {QStringLiteral("duplicates"), {DuplicatesCommand, 0}}};
     return table;
 }
