@@ -117,8 +117,12 @@ librevenge::RVNGPropertyList odsValue(const char *type)
 void odsSheet(OdsGenerator &ods, const char *name, const QList<QList<librevenge::RVNGPropertyList>> &rows,
               const QList<QStringList> &shown)
 {
-    librevenge::RVNGPropertyList sheet;
+    librevenge::RVNGPropertyList sheet, column;
     sheet.insert("librevenge:sheet-name", name);
+    column.insert("style:column-width", 1.5, librevenge::RVNG_INCH); // a column style, as office suites save
+    librevenge::RVNGPropertyListVector columns;
+    columns.append(column);
+    sheet.insert("librevenge:columns", columns);
     ods.openSheet(sheet);
     for (int row = 0; row < rows.size(); ++row) {
         librevenge::RVNGPropertyList rowProperties;
@@ -161,6 +165,22 @@ void writeOdsList(const QString &path)
     for (int at = 0; at < names.size(); ++at)
         entries.append({names[at].second, streams[size_t(at)].m_bytes});
     WriteZipPackage(path, entries);
+}
+
+// The bytes of a written list whose content.xml has `from` replaced by `to`.
+QByteArray odsWithContent(const QString &path, const QByteArray &from, const QByteArray &to)
+{
+    writeOdsList(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<PackageEntry> entries = ReadZipPackage(file.readAll());
+    for (PackageEntry &entry : entries)
+        if (entry.name == QLatin1String("content.xml"))
+            entry.bytes.replace(from, to);
+    WriteZipPackage(path, entries);
+    QFile changed(path);
+    return changed.open(QIODevice::ReadOnly) ? changed.readAll() : QByteArray();
 }
 
 } // namespace
@@ -264,6 +284,9 @@ private slots:
         QTest::newRow("random bytes as xlsx") << "random.xlsx" << random << "повреждён";
         QTest::newRow("truncated xlsx") << "truncated.xlsx" << xlsx.left(xlsx.size() / 2) << "повреждён";
         QTest::newRow("random bytes as ods") << "random.ods" << random << "повреждён";
+        QTest::newRow("ods of an unknown style family")
+            << "family.ods" << odsWithContent(path("whole.ods"), "table-column", ">able-column")
+            << "повреждён или не является файлом OpenDocument (.ods): в content.xml неизвестное семейство стилей «>able-column»";
         QTest::newRow("random bytes as xls") << "random.xls" << random << "повреждён";
         QTest::newRow("empty csv") << "empty.csv" << QByteArray("") << "пуст";
         QTest::newRow("csv of blank lines") << "blank.csv" << QByteArray("\n;;\n\n") << "нет ни одной строки";

@@ -2,6 +2,7 @@
 // one Russian reason naming the file.
 #include "roster/sheetreader.h"
 #include "roster/csvsheet.h"
+#include "roster/odscheck.h"
 #include "roster/workbooksheet.h"
 #include "roster/xlssheet.h"
 
@@ -26,7 +27,10 @@ std::string_view View(const QByteArray &bytes)
 
 const std::array<ListFormat, 4> ListFormats{{
     {"xlsx", "Excel (.xlsx)", [](const QString &, const QByteArray &bytes) { return ReadWorkbookSheet(View(bytes), WorkbookFormat::Xlsx); }},
-    {"ods", "OpenDocument (.ods)", [](const QString &, const QByteArray &bytes) { return ReadWorkbookSheet(View(bytes), WorkbookFormat::Ods); }},
+    {"ods", "OpenDocument (.ods)", [](const QString &, const QByteArray &bytes) {
+         CheckOdsParts(bytes);
+         return ReadWorkbookSheet(View(bytes), WorkbookFormat::Ods);
+     }},
     {"csv", "CSV", [](const QString &, const QByteArray &bytes) { return ReadCsvSheet(bytes); }},
     {"xls", "Excel 97-2003 (.xls)", [](const QString &path, const QByteArray &) { return ReadXlsSheet(path); }},
 }};
@@ -63,6 +67,11 @@ QByteArray Contents(const QString &path)
     return bytes;
 }
 
+QString Damaged(const QString &path, const ListFormat &format)
+{
+    return QStringLiteral("Файл списка %1 повреждён или не является файлом %2").arg(Named(path), QString::fromUtf8(format.name));
+}
+
 bool HasValue(const SheetTable &table)
 {
     for (const SheetRow &row : table.rows)
@@ -83,9 +92,10 @@ SheetTable ReadSheet(const QString &path)
     SheetTable table;
     try {
         table = format.read(path, bytes);
+    } catch (const DamagedPartError &error) {
+        Fail(Damaged(path, format) + QStringLiteral(": ") + QString::fromUtf8(error.what()));
     } catch (...) { // the libraries' own exceptions, whatever a damaged file makes them throw
-        Fail(QStringLiteral("Файл списка %1 повреждён или не является файлом %2")
-                 .arg(Named(path), QString::fromUtf8(format.name)));
+        Fail(Damaged(path, format));
     }
     if (!HasValue(table))
         Fail(QStringLiteral("В файле списка %1 нет ни одной строки").arg(Named(path)));
