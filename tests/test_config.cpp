@@ -9,7 +9,7 @@ private slots:
     void savedFileHasExactLayoutAndReadsBack()
     {
         const QString path = m_dir.filePath("config.xml");
-        const ConnectionSettings saved{1, 2, "сервер.example"};
+        const ConnectionSettings saved{ConnectionType::ServerComputer, ConnectionMode::Internet, "сервер.example"};
         SaveConfig(path, saved, 7);
         const QByteArray expected = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
                                     "<config>\r\n"
@@ -23,8 +23,8 @@ private slots:
         QCOMPARE(testsupport::readFile(path), expected);
 
         const ConnectionSettings read = LoadConfig(path);
-        QCOMPARE(read.type, 1);
-        QCOMPARE(read.mode, 2);
+        QCOMPARE(read.type, ConnectionType::ServerComputer);
+        QCOMPARE(read.mode, ConnectionMode::Internet);
         QCOMPARE(read.server, saved.server);
         SaveConfig(path, read, 7); // a round trip gives the same bytes
         QCOMPARE(testsupport::readFile(path), expected);
@@ -60,8 +60,8 @@ private slots:
         if (!content.isEmpty())
             testsupport::writeFile(path, content);
         const ConnectionSettings s = LoadConfig(path);
-        QTEST(s.type, "type");
-        QTEST(s.mode, "mode");
+        QTEST(int(s.type), "type");
+        QTEST(int(s.mode), "mode");
         QTEST(s.server, "server");
     }
 };

@@ -57,7 +57,7 @@ private slots:
         QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QVERIFY(qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit()));
         m_port = freePort();
-        m_server.OpenConnection({1, 1, QStringLiteral("localhost:%1").arg(m_port)}, m_dir.filePath("zoriva.db3"), false);
+        m_server.OpenConnection({ConnectionType::ServerComputer, ConnectionMode::LocalNetwork, QStringLiteral("localhost:%1").arg(m_port)}, m_dir.filePath("zoriva.db3"), false);
         m_key = ParseAccessKey(m_server.TakeNewServerKey());
     }
 

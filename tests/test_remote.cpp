@@ -621,7 +621,7 @@ private slots:
     void secondStartUsesRunningServer()
     {
         const QString folder = m_dir.filePath(QStringLiteral("server"));
-        SaveConfig(folder + QStringLiteral("/config.xml"), {1, 1, QStringLiteral("localhost:%1").arg(freePort())}, 0);
+        SaveConfig(folder + QStringLiteral("/config.xml"), {ConnectionType::ServerComputer, ConnectionMode::LocalNetwork, QStringLiteral("localhost:%1").arg(freePort())}, 0);
         const QByteArray keyBefore = testsupport::readFile(keyFile());
         TSQLPatients seen = student(QStringLiteral("Второй-запуск"));
         localClient()->Add(seen);
@@ -641,6 +641,22 @@ private slots:
         QFile::remove(folder + QStringLiteral("/config.xml"));
     }
 
+    // `zoriva info` on a network computer tells the server it reads, not a file it does not have.
+    void infoOnNetworkComputerNamesTheServer()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("info-network"));
+        QDir().mkpath(folder);
+        const QString server = QStringLiteral("127.0.0.1:%1").arg(m_port);
+        SaveConfig(folder + QStringLiteral("/config.xml"), {ConnectionType::NetworkComputer, ConnectionMode::LocalNetwork, server}, 0);
+        StoreAccessKey(folder, AccessKeyText(m_key));
+        // The first start of a network computer seeds the server's database from the seed files.
+        const testsupport::ProgramRun run =
+            testsupport::runProgram({QStringLiteral("--dir"), folder, QStringLiteral("info")}, testsupport::fixturesFolder());
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QVERIFY2(run.out.contains(QStringLiteral("\ndatabase: server ") + server + QLatin1Char('\n')), qPrintable(run.out));
+        QVERIFY(!QFile::exists(folder + QStringLiteral("/zoriva.db3")));
+    }
+
     // The window's side: a server computer in this process, a network computer reaching it with
     // the key shown once, and a network computer whose server does not answer.
     void connectionTypes()
@@ -650,7 +666,7 @@ private slots:
         const QString serverFolder = m_dir.filePath(QStringLiteral("window-server"));
         QDir().mkpath(serverFolder);
         StorageConnection server;
-        server.OpenConnection({1, 1, QStringLiteral("localhost:%1").arg(port)}, serverFolder + "/zoriva.db3", false);
+        server.OpenConnection({ConnectionType::ServerComputer, ConnectionMode::LocalNetwork, QStringLiteral("localhost:%1").arg(port)}, serverFolder + "/zoriva.db3", false);
         QVERIFY(server.HasLocalDatabase());
         TSQLPatients own = student(QStringLiteral("Свой"));
         server.Client().Add(own);
@@ -662,7 +678,7 @@ private slots:
         QDir().mkpath(networkFolder);
         StoreAccessKey(networkFolder, shownKey);
         StorageConnection network;
-        network.OpenConnection({2, 1, QStringLiteral("127.0.0.1:%1").arg(port)}, networkFolder + "/zoriva.db3", false);
+        network.OpenConnection({ConnectionType::NetworkComputer, ConnectionMode::LocalNetwork, QStringLiteral("127.0.0.1:%1").arg(port)}, networkFolder + "/zoriva.db3", false);
         QVERIFY(!network.HasLocalDatabase());
         QCOMPARE(countOf(network.Client(), QStringLiteral("Свой")), 1);
         QVERIFY(!QFile::exists(networkFolder + "/zoriva.db3"));
@@ -679,7 +695,7 @@ private slots:
         QCOMPARE(countOf(server.Client(), QStringLiteral("Свой")), 1);
 
         StorageConnection unanswered;
-        unanswered.OpenConnection({2, 1, QStringLiteral("127.0.0.1:%1").arg(freePort())}, networkFolder + "/zoriva.db3", false);
+        unanswered.OpenConnection({ConnectionType::NetworkComputer, ConnectionMode::LocalNetwork, QStringLiteral("127.0.0.1:%1").arg(freePort())}, networkFolder + "/zoriva.db3", false);
         QVERIFY_THROWS_EXCEPTION(StorageError, countOf(unanswered.Client(), QStringLiteral("Свой")));
     }
 };

@@ -265,6 +265,26 @@ private slots:
             QVERIFY(!printed.join('\n').contains("Центральная больница"));
     }
 
+    // A form whose diagnoses cannot be read stops with the reason instead of printing zero totals.
+    void unreadableDiagnosesStopTheForm()
+    {
+        LocalClient broken(m_dir.filePath("broken.db3"));
+        CreateDiagnoses(broken, ZORIVA_SOURCE_DIR "/data");
+        fill(broken);
+        broken.Execute("DROP TABLE PersonDiagnoses");
+        TSQLMO mo;
+        FormContext context{broken, mo, m_dir.path(), ListRows, {}};
+        const FormPreparation preparation = form("pril4").prepare(context);
+        try {
+            ReportEngine::Prepare(::form("pril4").templateResource, preparation.datasets, preparation.cells);
+            QFAIL("the form was prepared without its diagnoses");
+        } catch (const StorageError &e) {
+            const QString reason = QString::fromUtf8(e.what());
+            QVERIFY2(reason.contains("Не удалось прочитать диагнозы") && reason.contains("PersonDiagnoses"),
+                     qPrintable(reason));
+        }
+    }
+
     void writesPdfAndText_data()
     {
         QTest::addColumn<QString>("form");

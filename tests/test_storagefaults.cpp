@@ -286,7 +286,7 @@ private slots:
         QFile::setPermissions(qEnvironmentVariable("XDG_RUNTIME_DIR"),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         StorageConnection server;
-        server.OpenConnection({1, 1, QStringLiteral("localhost:%1").arg(freePort())}, newFolder() + "/zoriva.db3", false);
+        server.OpenConnection({ConnectionType::ServerComputer, ConnectionMode::LocalNetwork, QStringLiteral("localhost:%1").arg(freePort())}, newFolder() + "/zoriva.db3", false);
         server.Client().Execute("INSERT INTO MO(ID, Name) VALUES (1, 'Первое')");
         QCOMPARE(failureOf([&] { server.Client().Execute("INSERT INTO MO(ID, Name) VALUES (1, 'Второе')"); }),
                  "Запись нарушает ограничение базы данных (UNIQUE constraint failed: MO.ID)");
@@ -312,7 +312,7 @@ private slots:
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         const quint16 port = freePort();
         StorageConnection server;
-        server.OpenConnection({1, 1, QStringLiteral("localhost:%1").arg(port)}, disk.path() + "/zoriva.db3", false);
+        server.OpenConnection({ConnectionType::ServerComputer, ConnectionMode::LocalNetwork, QStringLiteral("localhost:%1").arg(port)}, disk.path() + "/zoriva.db3", false);
         RemoteClient network(NetworkConnector(QStringLiteral("127.0.0.1"), port, ParseAccessKey(server.TakeNewServerKey())));
         disk.fillLeaving(64 * 1024);
 

@@ -279,7 +279,7 @@ private slots:
         QFile::setPermissions(run, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(run)); // the server's local socket, ours alone
         auto i = install(300000);
-        i->connection.OpenConnection({1, 1, "localhost:" + freePort()}, i->database, false);
+        i->connection.OpenConnection({ConnectionType::ServerComputer, ConnectionMode::LocalNetwork, "localhost:" + freePort()}, i->database, false);
         std::atomic<bool> unloading = true;
         std::atomic<int> saved = 0;
         QString failure;

@@ -61,8 +61,8 @@ private slots:
     void miAboutClick();
     void miConnectionSettingClick();
     void tsConnectionShow();
-    void btnChangeConnectionClick(int type);
-    void SelectConnection(int mode);
+    void btnChangeConnectionClick(ConnectionType type);
+    void SelectConnection(ConnectionMode mode);
     void SelectMO();
     void miGlobalDataClick();
     void cbbMOChange();
@@ -121,7 +121,7 @@ private:
     QString currentMOName() const;
     std::function<void(const QString &, int, int)> exchangeNotify();
     StorageClient &client() const { return m_installation.Client(); }
-    void reopenConnection(int type);
+    void reopenConnection(ConnectionType type);
     void FillStudentList();
     void RefreshCurrentStudent();
     void SaveStudent();

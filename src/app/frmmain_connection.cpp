@@ -21,37 +21,40 @@ void TfrmMain::tsConnectionShow()
     m_connectionPage->ShowState(settings.type, settings.mode);
 }
 
-void TfrmMain::reopenConnection(int type)
+void TfrmMain::reopenConnection(ConnectionType type)
 {
     ConnectionSettings &settings = m_installation.Settings();
     m_installation.CloseConnection();
     settings.type = type;
     settings.server = m_connectionPage->ServerName();
-    if (type == 2 && !m_connectionPage->AccessKey().isEmpty()) {
+    if (type == ConnectionType::NetworkComputer && !m_connectionPage->AccessKey().isEmpty()) {
         StoreAccessKey(m_installation.Paths().ProgramFolder(), m_connectionPage->AccessKey());
         m_connectionPage->ClearAccessKey();
     }
     m_installation.ReopenConnection();
     m_connectionPage->ShowServerKey(m_installation.Storage().TakeNewServerKey());
     m_diagnosisPage->ConnectionReopened();
+    // The list shows the database just reached; a network computer's connection opens only at the
+    // first request, so this read is also where a server that does not answer is found out.
+    FillStudentList();
 }
 
-void TfrmMain::btnChangeConnectionClick(int type)
+void TfrmMain::btnChangeConnectionClick(ConnectionType type)
 {
     try {
         reopenConnection(type);
     } catch (const std::exception &) {
         ShowNotification(QStringLiteral("Ошибка подключения"), NotificationKind::Error);
         // Back to the single computer, once: when even that fails the window stays unconnected.
-        guarded([&] { reopenConnection(0); });
+        guarded([&] { reopenConnection(ConnectionType::SingleComputer); });
     }
-    m_connectionPage->ShowState(m_installation.Settings().type, 0);
+    m_connectionPage->ShowState(m_installation.Settings().type, ConnectionMode::NotChosen);
 }
 
-void TfrmMain::SelectConnection(int mode)
+void TfrmMain::SelectConnection(ConnectionMode mode)
 {
     m_installation.Settings().mode = mode;
-    m_connectionPage->SetServerName(mode == 1 ? GetComputerDnsName() : GetLocalIPAddress());
+    m_connectionPage->SetServerName(mode == ConnectionMode::LocalNetwork ? GetComputerDnsName() : GetLocalIPAddress());
 }
 
 void TfrmMain::saveConnectionPage()

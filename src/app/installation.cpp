@@ -124,8 +124,11 @@ bool Installation::UpdatePlan(const Notify &notify)
 QStringList Installation::InfoLines() const
 {
     StorageClient &client = Client();
-    QStringList lines{QStringLiteral("program folder: ") + m_paths.ProgramFolder(),
-                      QStringLiteral("database: ") + m_paths.DatabaseFile(),
+    // A network computer's database is the server's; the program folder holds none.
+    const QString database = m_settings.type == ConnectionType::NetworkComputer
+                                 ? QStringLiteral("server ") + m_settings.server
+                                 : m_paths.DatabaseFile();
+    QStringList lines{QStringLiteral("program folder: ") + m_paths.ProgramFolder(), QStringLiteral("database: ") + database,
                       QStringLiteral("content version: ") + m_displayedVersion};
     for (const TableInfo *table : CreateModel()) {
         const ResultTable count = client.ExecuteList(QStringLiteral("SELECT count(*) FROM ") + table->name);

@@ -250,8 +250,11 @@ const DiagnosisSummary &SummarizeDiagnoses(const CounterContext &ctx)
         }
         try {
             return summarize(ctx.client.ExecuteList(Statement));
-        } catch (const StorageError &) {
-            return DiagnosisSummary{};
+        } catch (const StorageError &e) {
+            // Zero totals would print as a true count; the form stops with the reason instead.
+            throw StorageError(QStringLiteral("Не удалось прочитать диагнозы студентов для формы: %1")
+                                   .arg(QString::fromUtf8(e.what()))
+                                   .toStdString());
         }
     });
 }

@@ -53,7 +53,8 @@ struct DiagnosisSummary {
 void PrefetchDiagnosisSummary(const CounterContext &ctx);
 
 // The summary of the whole database, read at the first call of a preparation (or taken from the
-// read started ahead) and kept in its cache; all zero when the database cannot answer. While the
+// read started ahead) and kept in its cache; a database that cannot answer throws StorageError
+// with the reason, since zero totals would print as counts. While the
 // cache records, whose answers are thrown away, a read started ahead is not waited for.
 const DiagnosisSummary &SummarizeDiagnoses(const CounterContext &ctx);
 

@@ -48,8 +48,8 @@ ConnectionSettings LoadConfig(const QString &path)
     }
     if (xml.hasError())
         return settings; // a damaged file counts as no file
-    settings.type = integerOr(values.value(QStringLiteral("ConnectionType")), 0, 2);
-    settings.mode = integerOr(values.value(QStringLiteral("ConnectionMode")), 0, 2);
+    settings.type = ConnectionType(integerOr(values.value(QStringLiteral("ConnectionType")), 0, 2));
+    settings.mode = ConnectionMode(integerOr(values.value(QStringLiteral("ConnectionMode")), 0, 2));
     settings.server = values.value(QStringLiteral("ConnectionString"));
     return settings;
 }
@@ -63,8 +63,8 @@ void SaveConfig(const QString &path, const ConnectionSettings &settings, int sel
     xml.writeStartDocument(QStringLiteral("1.0"));
     xml.writeStartElement(QStringLiteral("config"));
     xml.writeStartElement(QStringLiteral("connection"));
-    xml.writeTextElement(QStringLiteral("ConnectionType"), QString::number(settings.type));
-    xml.writeTextElement(QStringLiteral("ConnectionMode"), QString::number(settings.mode));
+    xml.writeTextElement(QStringLiteral("ConnectionType"), QString::number(int(settings.type)));
+    xml.writeTextElement(QStringLiteral("ConnectionMode"), QString::number(int(settings.mode)));
     xml.writeTextElement(QStringLiteral("ConnectionString"), settings.server);
     xml.writeTextElement(QStringLiteral("SelectedMO"), QString::number(selectedMO));
     xml.writeEndDocument();

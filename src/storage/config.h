@@ -2,9 +2,13 @@
 // config.xml: the connection type, its mode, the server name and the chosen МО position.
 #include <QString>
 
+// The values are those config.xml stores.
+enum class ConnectionType { SingleComputer = 0, ServerComputer = 1, NetworkComputer = 2 };
+enum class ConnectionMode { NotChosen = 0, LocalNetwork = 1, Internet = 2 };
+
 struct ConnectionSettings {
-    int type = 0; // 0 single computer, 1 server computer, 2 network computer
-    int mode = 0; // 0 not chosen, 1 local network, 2 internet
+    ConnectionType type = ConnectionType::SingleComputer;
+    ConnectionMode mode = ConnectionMode::NotChosen;
     QString server;
 };
 

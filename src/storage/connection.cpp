@@ -23,16 +23,16 @@ void StorageConnection::OpenConnection(const ConnectionSettings &settings, const
     m_databaseFile = databaseFile;
     const QString folder = QFileInfo(databaseFile).absolutePath();
     switch (settings.type) {
-    case 1:
+    case ConnectionType::ServerComputer:
         openServer();
         m_client = std::make_unique<RemoteClient>(LocalConnector(LocalServerName()));
         break;
-    case 2: {
+    case ConnectionType::NetworkComputer: {
         const ServerAddress server = ParseServerAddress(settings.server);
         m_client = std::make_unique<RemoteClient>(NetworkConnector(server.host, server.port, LoadAccessKey(folder)));
         break;
     }
-    default:
+    case ConnectionType::SingleComputer:
         m_client = std::make_unique<LocalClient>(databaseFile);
     }
     if (firstStart && seeder)

@@ -111,8 +111,9 @@ ConnectionPage::ConnectionPage(QWidget *parent)
     layout->setContentsMargins(40, 24, 40, 24);
     layout->setVerticalSpacing(14);
 
-    connect(m_types, &QButtonGroup::idClicked, this, &ConnectionPage::typeChosen);
-    connect(m_modes, &QButtonGroup::idClicked, this, &ConnectionPage::modeChosen);
+    // A button's id is the value config.xml stores for its choice.
+    connect(m_types, &QButtonGroup::idClicked, this, [this](int id) { emit typeChosen(ConnectionType(id)); });
+    connect(m_modes, &QButtonGroup::idClicked, this, [this](int id) { emit modeChosen(ConnectionMode(id)); });
 }
 
 QString ConnectionPage::ServerName() const
@@ -125,11 +126,11 @@ void ConnectionPage::SetServerName(const QString &name)
     m_serverName->setText(name);
 }
 
-void ConnectionPage::ShowState(int type, int mode)
+void ConnectionPage::ShowState(ConnectionType type, ConnectionMode mode)
 {
-    if (auto *button = m_types->button(type))
+    if (auto *button = m_types->button(int(type)))
         button->setChecked(true);
-    if (auto *button = m_modes->button(mode)) // mode 0 leaves the pair as it was
+    if (auto *button = m_modes->button(int(mode))) // no mode chosen leaves the pair as it was
         button->setChecked(true);
 }
 

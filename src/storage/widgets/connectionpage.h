@@ -1,5 +1,7 @@
 #pragma once
 // "Настройки соединения": the connection type of the installation and how the server is reached.
+#include "storage/config.h"
+
 #include <QWidget>
 
 class QButtonGroup;
@@ -12,8 +14,8 @@ public:
 
     QString ServerName() const;
     void SetServerName(const QString &name);
-    // Shows the buttons of the type and, for mode 1 or 2, of the mode as pressed.
-    void ShowState(int type, int mode);
+    // Shows the buttons of the type and, for a chosen mode, of the mode as pressed.
+    void ShowState(ConnectionType type, ConnectionMode mode);
 
     // The access key of the server as typed on a network computer; empty when nothing was typed.
     QString AccessKey() const;
@@ -26,8 +28,8 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 signals:
-    void typeChosen(int type); // the Tag of btnSinglePC, btnServer or btnLanPC
-    void modeChosen(int mode); // the Tag of btnLocalConnection or btnInternetConnection
+    void typeChosen(ConnectionType type);
+    void modeChosen(ConnectionMode mode);
 
 private:
     QButtonGroup *m_types;
