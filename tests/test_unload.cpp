@@ -380,7 +380,7 @@ private slots:
             LocalClient stale(folder + "/zoriva.db3");
             stale.Execute("INSERT INTO Patients(Fam, Anketa) VALUES('УСТАРЕВШИЙ', ?)", {randomDigits(300000)});
         }
-        SaveConfig(folder + "/config.xml", {2, 1, "127.0.0.1:" + port}, 0);
+        SaveConfig(folder + "/config.xml", {ConnectionType::NetworkComputer, ConnectionMode::LocalNetwork, "127.0.0.1:" + port}, 0);
         StoreAccessKey(folder, QString::fromLatin1(testsupport::readFile(m_dir.filePath("network/server/server.key"))));
         for (const QStringList &command : {QStringList{"unload"}, QStringList{"unload", "--packed"}}) {
             QProcess unload;
