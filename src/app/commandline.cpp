@@ -1,5 +1,6 @@
 #include "app/commandline.h"
 #include "app/commandoptions.h"
+#include "app/chartcommand.h"
 
 #include "common/files.h"
 
@@ -252,7 +253,8 @@ const QHash<QString, Command> &commands()
                                                {QStringLiteral("merge"), {merge, 0}},
                                                {QStringLiteral("report"), {report, 1}},
                                                {QStringLiteral("import-list"), {ImportListCommand, 1}},
-                                               {QStringLiteral("duplicates"), {DuplicatesCommand, 0}}};
+                                               {QStringLiteral("duplicates"), {DuplicatesCommand, 0}},
+                                               {QStringLiteral("chart"), {ChartCommand, 1}}};
     return table;
 }
 

@@ -130,6 +130,7 @@ void TfrmMain::wireMenu()
     onAction("miCard", &TfrmMain::miCardClick);
     onAction("N13", &TfrmMain::N13Click);
     wireFormMenus();
+    wireCampaignMenus();
     onAction("N1", &TfrmMain::N1Click);
     onAction("N2", &TfrmMain::N2Click);
     onAction("N4", &TfrmMain::N4Click);

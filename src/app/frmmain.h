@@ -134,6 +134,9 @@ private:
     // Prints a report of the selected student; refuses on an empty list.
     void printForm(const PrintedForm &form);
     void wireFormMenus();
+    // The page "Ход диспансеризации" from the menus "Отчеты МО" and "ЦОД": one at a time.
+    void wireCampaignMenus();
+    void showCampaign();
     // institutions' lists: their import, the students examined from them, who is missing, duplicates
     void wireRoster();
     void miRosterImportClick();

@@ -2,7 +2,6 @@
 #include "app/qtrussian.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 
 int main(int argc, char *argv[])
 {
@@ -10,10 +9,11 @@ int main(int argc, char *argv[])
     UseRussianSystemLocale(); // before the application object, which has Qt read the system's locale
     // Commands run headless on the same core; without one the window opens.
     if (HasCommand(argc, argv)) {
-        // Printouts lay out text with fonts, which need a GUI application even without a screen.
+        // Printouts lay out text with fonts and charts are drawn as graphics items: both need a
+        // widget application even without a screen.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        QGuiApplication app(argc, argv);
+        QApplication app(argc, argv);
         return RunCommandLine(app);
     }
     QApplication app(argc, argv);
