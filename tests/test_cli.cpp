@@ -97,10 +97,24 @@ private slots:
         QCOMPARE(zoriva({"--dir", folder, "report", "anketa", "--student", "99", "--out", folder + "/a.pdf"}).exitCode, 1);
         QCOMPARE(zoriva({"--dir", folder, "report", "anketa", "--out", folder + "/a.pdf"}).exitCode, 0);
         QVERIFY(testsupport::readFile(folder + "/a.pdf").startsWith("%PDF"));
-        for (const char *form : {"pril2", "pril3", "pril3sum", "pril4", "pril5", "stud", "studcod", "studsum"}) {
-            const QString out = folder + "/" + form + ".txt";
-            QCOMPARE(zoriva({"--dir", folder, "report", form, "--out", out}).exitCode, 0);
-            QVERIFY2(!testsupport::readFile(out).isEmpty(), form);
+        // Each form by a line of its own heading.
+        const struct {
+            const char *form, *line;
+        } forms[] = {
+            {"pril2", "к правительственной телеграмме"},
+            {"pril3", "Приложение №3"},
+            {"pril3sum", "Плановая численность подростков на 2012 г."},
+            {"pril4", "Сведения о диспансеризации студентов"},
+            {"pril5", "Приложение №5"},
+            {"stud", "Наименование отчитывающейся организации:"},
+            {"studcod", "Таблица №1"},
+            {"studsum", "Учебное заведение"},
+        };
+        for (const auto &f : forms) {
+            const QString out = folder + "/" + f.form + ".txt";
+            QCOMPARE(zoriva({"--dir", folder, "report", f.form, "--out", out}).exitCode, 0);
+            const QString printed = QString::fromUtf8(testsupport::readFile(out));
+            QVERIFY2(printed.contains(QString::fromUtf8(f.line)), qPrintable(f.form + QString(": ") + printed));
         }
     }
 

@@ -13,6 +13,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTabWidget>
 
 class TestMainWindow : public QObject {
@@ -56,22 +57,30 @@ private slots:
         QTest::addColumn<bool>("browse");
         QTest::addColumn<QStringList>("tabs");
         QTest::addColumn<bool>("schet");
+        QTest::addColumn<QString>("caption"); // of the tab in front
+        QTest::addColumn<QString>("control"); // one the user sees there
         const QStringList form{"tsVrach1", "tsVrach2", "tsDates", "tsDS", "tsAnketa"};
-        QTest::newRow("0 МО") << 0 << false << QStringList{"tsMO"} << false;
-        QTest::newRow("1 list") << 1 << true << QStringList{"tsList"} << true;
-        QTest::newRow("2 form") << 2 << false << form << false;
-        QTest::newRow("6 general data") << 6 << false << QStringList{"tsOptions"} << false;
-        QTest::newRow("7 connection") << 7 << false << QStringList{"tsConnection"} << false;
+        QTest::newRow("0 МО") << 0 << false << QStringList{"tsMO"} << false << "Выбор МО" << "cbbMO";
+        QTest::newRow("1 list") << 1 << true << QStringList{"tsList"} << true << "Списки подростков" << "dgPatients";
+        QTest::newRow("2 form") << 2 << false << form << false << "Данные по подростку" << "cbbFam";
+        QTest::newRow("6 general data") << 6 << false << QStringList{"tsOptions"} << false << "Общие данные"
+                                        << "edtPlanStudII";
+        QTest::newRow("7 connection") << 7 << false << QStringList{"tsConnection"} << false
+                                      << "Настройки соединения" << "edtServerName";
     }
     void showPageSetsTabsAndButtons()
     {
         QFETCH(int, page);
         QFETCH(bool, browse);
         QFETCH(bool, schet);
+        QFETCH(QString, control);
         Window w(m_dir.filePath("pages"));
+        w.frm->show();
         w.frm->ShowPage(page, browse);
         QTEST(w.visibleTabs(), "tabs");
-        QCOMPARE(w.frm->Pages()->currentIndex(), page);
+        QTabBar *tabs = w.frm->Pages()->tabBar();
+        QTEST(tabs->tabText(tabs->currentIndex()), "caption");
+        QVERIFY2(w.find<QWidget>(control.toLatin1().constData())->isVisible(), qPrintable(control));
         QCOMPARE(w.find<QPushButton>("btnSave")->isEnabled(), !browse);
         QCOMPARE(w.find<QPushButton>("btnCancel")->isEnabled(), !browse);
         QCOMPARE(w.find<QPushButton>("btnSchet")->isEnabled(), schet);

@@ -1,4 +1,5 @@
 #include "app/dialogs.h"
+#include "reports/widgets/previewdialog.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
@@ -22,4 +23,10 @@ QString MessageBoxDialogs::SaveFileName(QWidget *parent, const QString &caption,
                                         const QString &filter)
 {
     return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
+}
+
+void MessageBoxDialogs::ShowReport(QWidget *parent, const PreparedReport &report, const PreviewContext &context)
+{
+    PreviewDialog dialog(report, context, parent);
+    dialog.exec();
 }

@@ -1,8 +1,11 @@
 #pragma once
-// Message boxes go through this interface so that tests can answer them.
+// Message boxes, file dialogs and the report preview go through this interface so that tests can
+// answer them.
 #include <QString>
 
+class PreparedReport;
 class QWidget;
+struct PreviewContext;
 
 class Dialogs {
 public:
@@ -18,6 +21,9 @@ public:
     {
         return {};
     }
+    // The report in the preview window, where the user prints or exports it. A seam without a
+    // preview shows nothing.
+    virtual void ShowReport(QWidget *, const PreparedReport &, const PreviewContext &) {}
 };
 
 // The real message boxes.
@@ -28,4 +34,5 @@ public:
     QString OpenFileName(QWidget *parent, const QString &caption, const QString &filter) override;
     QString SaveFileName(QWidget *parent, const QString &caption, const QString &suggested,
                          const QString &filter) override;
+    void ShowReport(QWidget *parent, const PreparedReport &report, const PreviewContext &context) override;
 };

@@ -7,9 +7,22 @@
 #include "records/widgets/studentlistpage.h"
 #include "reports/allforms.h"
 #include "reports/cardreport.h"
+#include "reports/engine/reportengine.h"
 #include "reports/widgets/previewdialog.h"
 
 #include <QAction>
+
+namespace {
+
+// Throws ReportError before anything is shown when the report cannot be prepared.
+PreparedReport prepareReport(const QString &templateResource, const ReportDatasets &datasets,
+                             const QHash<QString, QString> &cells = {})
+{
+    RegisterReportTemplates();
+    return ReportEngine::Prepare(templateResource, datasets, cells);
+}
+
+} // namespace
 
 void TfrmMain::printStudentReport(const QString &templateResource,
                                   const std::function<ReportDataset(StorageClient &, qint64)> &dataset)
@@ -20,7 +33,7 @@ void TfrmMain::printStudentReport(const QString &templateResource,
     }
     guarded([&] {
         const qint64 id = m_listPage->Grid()->SelectedId();
-        ShowReport(this, templateResource, {dataset(client(), id)}, reportPreviewContext());
+        m_dialogs.ShowReport(this, prepareReport(templateResource, {dataset(client(), id)}), reportPreviewContext());
     });
 }
 
@@ -78,8 +91,11 @@ void TfrmMain::printForm(const PrintedForm &form)
                             studentCount(), m_centre};
         const FormPreparation preparation = form.prepare(context);
         RegisterFormTemplates();
-        ShowReport(this, form.templateResource, reportingProgress(preparation.datasets, progress.Callback()),
-                   reportPreviewContext(), preparation.cells);
+        m_dialogs.ShowReport(this,
+                             prepareReport(form.templateResource,
+                                           reportingProgress(preparation.datasets, progress.Callback()),
+                                           preparation.cells),
+                             reportPreviewContext());
     });
 }
 

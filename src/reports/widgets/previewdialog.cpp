@@ -249,11 +249,3 @@ void RegisterReportTemplates()
 {
     Q_INIT_RESOURCE(reports);
 }
-
-void ShowReport(QWidget *parent, const QString &templateResource, const ReportDatasets &datasets,
-                const PreviewContext &context, const QHash<QString, QString> &cells)
-{
-    RegisterReportTemplates();
-    PreviewDialog dialog(ReportEngine::Prepare(templateResource, datasets, cells), context, parent);
-    dialog.exec();
-}

@@ -58,8 +58,3 @@ private:
 
 // The report templates live in the window's static library, whose resources are registered by hand.
 void RegisterReportTemplates();
-
-// Prepares the template with the datasets and shows it in the modal preview window; a report that
-// cannot be prepared throws ReportError before anything is shown.
-void ShowReport(QWidget *parent, const QString &templateResource, const ReportDatasets &datasets,
-                const PreviewContext &context, const QHash<QString, QString> &cells = {});
