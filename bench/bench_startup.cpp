@@ -164,7 +164,7 @@ void prepareNetworkFolder(const QString &network, const QString &server, quint16
     QFile key(ServerKeyFile(server));
     key.open(QIODevice::ReadOnly);
     StoreAccessKey(network, QString::fromLatin1(key.readAll()));
-    SaveConfig(QDir(network).filePath(QStringLiteral("config.xml")), {2, 1, QStringLiteral("127.0.0.1:%1").arg(port)}, 0);
+    SaveConfig(QDir(network).filePath(QStringLiteral("config.xml")), {ConnectionType::NetworkComputer, ConnectionMode::LocalNetwork, QStringLiteral("127.0.0.1:%1").arg(port)}, 0);
 }
 
 bool showedList(const WindowRun &window, int students)
