@@ -191,7 +191,7 @@ private slots:
         QCOMPARE(control<QCheckBox>("cbDisNew")->isChecked(), true);
     }
 
-    void deleteListedDiagnosesRemovesTheStudentsRows()
+    void listedDiagnosesDeletionRemovesTheStudentsRows()
     {
         healthy()->setChecked(false);
         addCode("A00");
@@ -202,9 +202,8 @@ private slots:
         m_page->SetStudent(Student);
         healthy()->setChecked(true);
 
-        m_page->DeleteListedDiagnoses(2); // another student's save leaves the listed rows alone
-        QCOMPARE(storedRows(Student).size(), 2);
-        m_page->DeleteListedDiagnoses(Student);
+        QVERIFY(m_page->ListedDiagnosesDeletion(2).isEmpty()); // another student's save leaves them alone
+        m_client->ExecuteBatch(m_page->ListedDiagnosesDeletion(Student));
         QCOMPARE(storedRows(Student), QStringList());
         QCOMPARE(storedRows(2).size(), 1);
     }

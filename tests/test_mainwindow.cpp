@@ -150,7 +150,7 @@ private slots:
         w.find<QLineEdit>("edtComments")->setText("заметка");
         w.find<QPushButton>("btnSave")->click();
         QCOMPARE(w.frm->Notifications()->toasts().last()->notification().text,
-                 QString("Ошибка при обновлении общих данных"));
+                 QString("Ошибка при обновлении общих данных: Значение «двадцать» (PlanStudII) не является целым числом"));
         QCOMPARE(w.installation.Client().ExecuteList("SELECT count(*) FROM Statistic WHERE Name = 'Comment' AND "
                                                      "Comments = 'заметка'").Get(1, 0), QString("0"));
 

@@ -566,7 +566,8 @@ private slots:
         QDir(c.backup).removeRecursively();
         testsupport::writeFile(c.backup, "a file where the folder should be");
         QVERIFY(!merge());
-        const QString failure = "Не удалось сохранить копию базы в папку backup, объединение баз не выполнено";
+        const QString failure = "Не удалось сохранить копию базы в папку backup, объединение баз не выполнено: "
+                                "не удалось создать папку " + QDir::toNativeSeparators(c.backup);
         QCOMPARE(c.messages, QStringList{"1:" + failure});
         QCOMPARE(logLines(), (QStringList{accepted("A"), failure}));
         QCOMPARE(localData(), LocalData);

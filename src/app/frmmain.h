@@ -113,8 +113,9 @@ private:
     void saveMOPage();
     void saveGeneralDataPage();
     void LoadGeneralData();
+    // Each tells the user how its write ended and answers whether it happened.
     bool SaveGeneralData(bool replaceAll = false);
-    void UpdateStudentsMO();
+    bool UpdateStudentsMO();
     void FillComboFromColumn(QComboBox *box);
     void FillInputAssistLists();
     qint64 currentMoId() const;
@@ -143,8 +144,9 @@ private:
     void miRosterMissingClick();
     void miDuplicatesClick();
     void fillFromRoster(const TSQLRosters &entry);
-    // The student's row and, for a new student examined from a list, the link of his entry: one write.
-    void saveStudentRecord(const TSQLPatients &student);
+    // The earlier steps of the save (the diagnoses a healthy student loses), the student's row and,
+    // for a new student examined from a list, the link of his entry: one write, all or none.
+    void saveStudentRecord(const TSQLPatients &student, QList<SqlStatement> statements);
     void openStudent(qint64 id);
     void announceFile(const QString &text, const QString &path);
     void printStudentReport(const QString &templateResource,

@@ -38,6 +38,27 @@ const DisplayOption DisplayOptions[] = {{"miShortAnketa", false},
 const char *const InputAssistBoxes[] = {"cbbFam",     "cbbIm",    "cbbOt",    "cbbGorod",
                                         "cbbPoselok", "cbbUlica", "cbbSPComp"};
 
+// A write skipped because another computer's transaction holds the database.
+const QString BusyDatabaseText = QStringLiteral("Запись не сохранена: база занята другим компьютером, повторите позже");
+
+// Runs a write that answers false when it was skipped and tells the user how it ended: done, skipped,
+// or refused, the reason kept after the text that names the write. Answers whether it was done.
+template <class Notify, class Write>
+bool toldWrite(Notify notify, const QString &doneText, const QString &failureText, Write write)
+{
+    QString failure = BusyDatabaseText;
+    try {
+        if (write()) {
+            notify(doneText, NotificationKind::Information);
+            return true;
+        }
+    } catch (const std::exception &e) {
+        failure = failureText + QStringLiteral(": ") + QString::fromUtf8(e.what());
+    }
+    notify(failure, NotificationKind::Error);
+    return false;
+}
+
 } // namespace
 
 qint64 TfrmMain::currentMoId() const
@@ -114,33 +135,25 @@ void TfrmMain::LoadGeneralData()
 
 bool TfrmMain::SaveGeneralData(bool replaceAll)
 {
-    try {
-        if (!::SaveGeneralData(client(), currentMoId(), m_generalPage->Values(), replaceAll))
-            return false;
-        ShowNotification(QStringLiteral("Общие данные успешно обновлены"));
-        return true;
-    } catch (const std::exception &) {
-        ShowNotification(QStringLiteral("Ошибка при обновлении общих данных"));
-        return false;
-    }
+    return toldWrite(
+        [this](const QString &text, int kind) { ShowNotification(text, kind); },
+        QStringLiteral("Общие данные успешно обновлены"), QStringLiteral("Ошибка при обновлении общих данных"),
+        [&] { return ::SaveGeneralData(client(), currentMoId(), m_generalPage->Values(), replaceAll); });
 }
 
-void TfrmMain::UpdateStudentsMO()
+bool TfrmMain::UpdateStudentsMO()
 {
     const ResultTable &list = m_listPage->Model()->Table();
     if (list.RowCount() == 0)
-        return;
+        return true;
     const int idField = list.FieldIndex(QStringLiteral("id"));
     QList<qint64> ids;
     ids.reserve(list.RowCount());
     for (int row = 1; row <= list.RowCount(); ++row)
         ids << list.GetInt(row, idField);
-    try {
-        if (::UpdateStudentsMO(client(), ids, currentMoId()))
-            ShowNotification(QStringLiteral("МО успешно обновлено"));
-    } catch (const std::exception &) {
-        ShowNotification(QStringLiteral("Ошибка при обновлении"));
-    }
+    return toldWrite([this](const QString &text, int kind) { ShowNotification(text, kind); },
+                     QStringLiteral("МО успешно обновлено"), QStringLiteral("Ошибка при обновлении"),
+                     [&] { return ::UpdateStudentsMO(client(), ids, currentMoId()); });
 }
 
 // Writes the settings in force: the server name typed on the connection page is taken into them
@@ -164,20 +177,19 @@ void TfrmMain::saveMOPage()
     UpdateCaption();
     // A centre's students and general data are the merge's, every МО's own: there the choice only
     // picks whose general data the general-data page shows and edits.
-    if (!m_centre) {
-        UpdateStudentsMO();
-        // The general data of every МО give way to the boxes' values for the chosen one, in one
-        // transaction, so a refused value keeps the old data.
-        SaveGeneralData(true);
-    }
+    // The general data of every МО give way to the boxes' values for the chosen one, in one
+    // transaction, so a refused value keeps the old data. A write not done keeps the page open
+    // for another try.
+    if (!m_centre && !(UpdateStudentsMO() && SaveGeneralData(true)))
+        return;
     ShowPage(piList, true);
 }
 
 void TfrmMain::saveGeneralDataPage()
 {
     UpdateCaption();
-    SaveGeneralData();
-    ShowPage(piList, true);
+    if (SaveGeneralData())
+        ShowPage(piList, true);
 }
 
 void TfrmMain::LoadDisplayOptions()

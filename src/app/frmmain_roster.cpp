@@ -49,9 +49,9 @@ void TfrmMain::fillFromRoster(const TSQLRosters &entry)
     m_form->LoadShared(shown);
 }
 
-void TfrmMain::saveStudentRecord(const TSQLPatients &student)
+void TfrmMain::saveStudentRecord(const TSQLPatients &student, QList<SqlStatement> statements)
 {
-    QList<SqlStatement> statements{StorageClient::UpdateStatement(student)};
+    statements << StorageClient::UpdateStatement(student);
     const std::optional<TSQLRosters> &entry = m_rosterPicker->Chosen();
     if (m_editState == esAdding && entry)
         statements << RosterLinkStatement(entry->ID, student.ID);

@@ -107,16 +107,17 @@ void TfrmMain::btnAddPatientClick()
         return;
     }
     guarded([&] {
-        m_editState = esAdding;
         FillInputAssistLists();
+        // The row exists from now on; saving fills it, cancelling removes it. It comes before the
+        // form: a form opened for a row the database refused would have nothing to save into.
+        auto student = std::make_unique<TSQLPatients>();
+        client().Add(*student);
+        m_currentStudent = std::move(student);
+        m_editState = esAdding;
         ShowPage(piVrach1, false);
         ClearStudentForm(true);
         m_rosterPicker->Offer();
         findChild<QWidget *>(QStringLiteral("cbbFam"))->setFocus();
-        // The row exists from now on; saving fills it, cancelling removes it.
-        auto student = std::make_unique<TSQLPatients>();
-        client().Add(*student);
-        m_currentStudent = std::move(student);
         m_diagnosisPage->SetStudent(m_currentStudent->ID);
     });
 }
@@ -157,9 +158,10 @@ void TfrmMain::SaveStudent()
         student.MO = int(m_currentMO->ID);
     m_form->Save(student);
     student.Anketa = findChild<AnketaPage *>()->EncodeAnketa();
-    if (m_diagnosisPage->PracticallyHealthy())
-        m_diagnosisPage->DeleteListedDiagnoses(student.ID); // a healthy student keeps no diagnosis
-    saveStudentRecord(student);
+    QList<SqlStatement> statements;
+    if (m_diagnosisPage->PracticallyHealthy()) // a healthy student keeps no diagnosis
+        statements = m_diagnosisPage->ListedDiagnosesDeletion(student.ID);
+    saveStudentRecord(student, statements);
     if (m_editState == esAdding) {
         setRowButtonsEnabled(true);
         ShowNotification(QStringLiteral("Запись успешно добавлена"));

@@ -78,6 +78,14 @@ QString backupDatabase(const QString &databaseFile, const QString &backupFolder)
     return QFileInfo::exists(archive) ? archive : QString();
 }
 
+// Why the backup could not be written, for the message that the merge did not happen.
+QString backupFailure(const QString &backupFolder)
+{
+    const QString folder = QDir::toNativeSeparators(backupFolder);
+    return QFileInfo(backupFolder).isDir() ? QStringLiteral("архив не записан в папку %1").arg(folder)
+                                           : QStringLiteral("не удалось создать папку %1").arg(folder);
+}
+
 // --- copying ---
 
 // The rows of every unload are gathered in temporary tables first, one unload at a time, while the
@@ -316,7 +324,7 @@ MergeOutcome backUpAndReplace(const QString &databaseFile, const QString &backup
 {
     const QString archive = backupDatabase(databaseFile, backupFolder);
     if (archive.isEmpty())
-        return {false, true, BackupFailedText};
+        return {false, true, BackupFailedText + QStringLiteral(": ") + backupFailure(backupFolder)};
     try {
         const MergedCounts counts = replaceLocalData(databaseFile, plan.MergedFiles(), callbacks);
         return {true, false,

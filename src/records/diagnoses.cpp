@@ -89,10 +89,17 @@ void DeleteDiagnosis(StorageClient &client, qint64 id)
     client.Delete(TSQLPersonDiagnoses::tableInfo(), id);
 }
 
+QList<SqlStatement> DiagnosesDeletion(const ResultTable &list)
+{
+    QList<SqlStatement> statements;
+    for (int row = 1; row <= list.RowCount(); ++row)
+        statements << StorageClient::DeleteStatements(TSQLPersonDiagnoses::tableInfo(), DiagnosisIdAt(list, row));
+    return statements;
+}
+
 void DeleteDiagnoses(StorageClient &client, const ResultTable &list)
 {
-    for (int row = 1; row <= list.RowCount(); ++row)
-        DeleteDiagnosis(client, DiagnosisIdAt(list, row));
+    client.ExecuteBatch(DiagnosesDeletion(list));
 }
 
 QChar RussianKeyToLatin(QChar key)

@@ -4,13 +4,12 @@
 // their names.
 #include "storage/records.h"
 #include "storage/resulttable.h"
+#include "storage/storageclient.h"
 
 #include <QList>
 #include <QPair>
 #include <QStringList>
 #include <vector>
-
-class StorageClient;
 
 // The texts an attribute column stores, in the order the page offers them; the first is the default.
 inline const QStringList HarakterItems{QStringLiteral("функциональные отклонения"),
@@ -51,7 +50,9 @@ bool AddDiagnosis(StorageClient &client, qint64 studentId, qint64 dictionaryId, 
 // change; the row keeps its student. False when there is no such row.
 bool ChangeDiagnosis(StorageClient &client, qint64 id, qint64 dictionaryId, TSQLPersonDiagnoses diagnosis);
 void DeleteDiagnosis(StorageClient &client, qint64 id);
-// Deletes the rows a list shows, one by one, by their IDs.
+// The statements that delete the rows a list shows, by their IDs, for a batch of the caller's.
+QList<SqlStatement> DiagnosesDeletion(const ResultTable &list);
+// Deletes the rows a list shows, all or none.
 void DeleteDiagnoses(StorageClient &client, const ResultTable &list);
 
 // The Latin key on the physical key that types the Russian letter `key` (either case) in the

@@ -250,11 +250,19 @@ QList<qint64> LocalClient::ExecuteBatch(const QList<SqlStatement> &statements)
     }
 }
 
+// The write lock is taken at the start, so that a transaction another connection holds is known
+// here, after the wait for it to end, rather than half-way through the caller's write.
 bool LocalClient::TransactionBegin(const TableInfo &)
 {
     if (m_inTransaction)
         return false;
-    execRaw("BEGIN");
+    try {
+        execRaw("BEGIN IMMEDIATE");
+    } catch (const StorageError &) {
+        if (sqlite3_errcode(m_db.getHandle()) == SQLITE_BUSY)
+            return false;
+        throw;
+    }
     m_inTransaction = true;
     return true;
 }

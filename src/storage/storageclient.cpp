@@ -78,7 +78,7 @@ void StorageClient::Update(const TSQLRecord &record)
     Execute(update.sql, update.params);
 }
 
-void StorageClient::Delete(const TableInfo &table, qint64 id)
+QList<SqlStatement> StorageClient::DeleteStatements(const TableInfo &table, qint64 id)
 {
     QList<SqlStatement> statements;
     for (const TableInfo *other : CreateModel())
@@ -86,7 +86,12 @@ void StorageClient::Delete(const TableInfo &table, qint64 id)
             if (c.type == ColumnType::Reference && c.references == table.name)
                 statements.append({QStringLiteral("UPDATE %1 SET %2=0 WHERE %2=?").arg(other->name, c.name), {id}});
     statements.append({QStringLiteral("DELETE FROM %1 WHERE ID=?").arg(table.name), {id}});
-    ExecuteBatch(statements);
+    return statements;
+}
+
+void StorageClient::Delete(const TableInfo &table, qint64 id)
+{
+    ExecuteBatch(DeleteStatements(table, id));
 }
 
 bool StorageClient::Retrieve(qint64 id, TSQLRecord &record)

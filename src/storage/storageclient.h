@@ -29,7 +29,8 @@ public:
     virtual qint64 Execute(const QString &sql, const QVariantList &params = {}) = 0;
     // Runs the statements in order, all or none; answers the row ids of the inserts among them.
     virtual QList<qint64> ExecuteBatch(const QList<SqlStatement> &statements) = 0;
-    // False when a transaction is already open; the caller then skips its whole write.
+    // False when a transaction is already open, on this client or on another connection to the
+    // database; the caller then skips its whole write.
     virtual bool TransactionBegin(const TableInfo &table) = 0;
     virtual void Commit() = 0;
     virtual void RollBack() = 0;
@@ -77,6 +78,8 @@ public:
     static void FillFromRow(const ResultTable &table, int row, TSQLRecord &record);
     // The statement Update runs, for a caller that sends it in one batch with others.
     static SqlStatement UpdateStatement(const TSQLRecord &record) { return updateStatement(record); }
+    // The statements Delete runs, for a caller that sends them in one batch with others.
+    static QList<SqlStatement> DeleteStatements(const TableInfo &table, qint64 id);
 
 private:
     static SqlStatement insertStatement(const TSQLRecord &record);

@@ -321,10 +321,9 @@ bool DiagnosisPage::PracticallyHealthy() const
     return m_healthy->isChecked();
 }
 
-void DiagnosisPage::DeleteListedDiagnoses(qint64 studentId)
+QList<SqlStatement> DiagnosisPage::ListedDiagnosesDeletion(qint64 studentId) const
 {
-    if (studentId == m_studentId)
-        DeleteDiagnoses(m_client(), m_list->Table());
+    return studentId == m_studentId ? DiagnosesDeletion(m_list->Table()) : QList<SqlStatement>();
 }
 
 void DiagnosisPage::ClearCode()

@@ -39,9 +39,9 @@ public:
     // Re-reads the list (on showing the page and on resizing the window) and sets the check box.
     void FillDiagnoses();
     bool PracticallyHealthy() const;
-    // The save's step for a student left practically healthy: deletes the rows the list shows when
-    // they are this student's; the rows of any other student are never touched.
-    void DeleteListedDiagnoses(qint64 studentId);
+    // The save's step for a student left practically healthy, sent in the save's own batch: the
+    // deletion of the rows the list shows when they are this student's; none for any other student.
+    QList<SqlStatement> ListedDiagnosesDeletion(qint64 studentId) const;
     // Empties the code field, as clearing the examination form does.
     void ClearCode();
     // Forgets the dictionary kept for the name search; the next search reads it from the new connection.

@@ -12,10 +12,6 @@
 
 namespace {
 
-// The tinted columns are read by position, as the list query orders them.
-constexpr int SchetColumn = 1;
-constexpr int VTPomColumn = 11;
-
 const QColor ZebraTint(0xF0, 0xF0, 0xF0);
 const QColor HighTechTint(0xFF, 0xF0, 0xCD);
 const QColor NoInvoiceTint(0xFA, 0x96, 0x96);
@@ -26,7 +22,11 @@ void StudentListModel::SetTable(ResultTable table)
 {
     beginResetModel();
     m_table = std::move(table);
+    // Found by name, so that the columns may come in any order the list query gives them.
     m_idField = m_table.FieldIndex(QStringLiteral("ID"));
+    m_schetField = m_table.FieldIndex(QStringLiteral("SchetCMO"));
+    m_vtPomField = m_table.FieldIndex(QStringLiteral("VTPom"));
+    m_dateOfBirthField = m_table.FieldIndex(QStringLiteral("Dr"));
     if (m_sortColumn >= 0) {
         m_order = SortedRows(m_table, m_sortColumn, m_sortOrder);
     } else {
@@ -80,7 +80,7 @@ int StudentListModel::columnCount(const QModelIndex &parent) const
 QString StudentListModel::CellText(int tableRow, int column) const
 {
     const QString text = m_table.Get(tableRow, column);
-    if (column != DateOfBirthColumn || text.isEmpty())
+    if (column != m_dateOfBirthField || text.isEmpty())
         return text;
     return QLocale().toString(IsoToDateTime(text).date(), QLocale::ShortFormat);
 }
@@ -122,9 +122,9 @@ QVariant StudentListModel::tint(int row) const
     if (m_zebra)
         return row % 2 == 1 ? QVariant(QBrush(ZebraTint)) : QVariant();
     const int tableRow = m_order[size_t(row)];
-    if (m_vtPom && m_table.Get(tableRow, VTPomColumn) == QStringLiteral("ДА"))
+    if (m_vtPom && m_table.Get(tableRow, m_vtPomField) == QStringLiteral("ДА"))
         return QBrush(HighTechTint);
-    const QString schet = m_table.Get(tableRow, SchetColumn);
+    const QString schet = m_table.Get(tableRow, m_schetField);
     if (m_noSchet && (schet.isEmpty() || schet == QStringLiteral("НЕТ")))
         return QBrush(NoInvoiceTint);
     return {};

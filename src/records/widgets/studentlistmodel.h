@@ -35,12 +35,14 @@ public:
 
 private:
     QVariant tint(int row) const;
-    static constexpr int DateOfBirthColumn = 5;
     void movePersistentRows(const std::vector<int> &oldOrder);
 
     ResultTable m_table;
     std::vector<int> m_order; // table row (from 1) shown in each model row
     int m_idField = -1;
+    int m_schetField = -1;
+    int m_vtPomField = -1;
+    int m_dateOfBirthField = -1;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     bool m_zebra = false;
