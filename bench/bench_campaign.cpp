@@ -11,6 +11,8 @@
 #include <QEventLoop>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <ctime>
+#include <sys/resource.h>
 
 namespace {
 
@@ -23,6 +25,43 @@ void addPlansAndRoster(LocalClient &client)
     client.Execute(QStringLiteral("INSERT INTO Rosters(Fam, Im, Ot, Sex, Dr, UZ, Kurs, Patient) SELECT Fam, Im, Ot, "
                                   "Sex, Dr, UZ, Kurs, CASE WHEN ID % 40 = 0 THEN 0 ELSE ID END FROM Patients "
                                   "WHERE ID % 4 = 0"));
+}
+
+// Processor seconds of this process (every thread) and of its children that have ended.
+double processorSeconds()
+{
+    timespec own{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &own);
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    return double(own.tv_sec) + own.tv_nsec / 1e9 + seconds(children.ru_utime) + seconds(children.ru_stime);
+}
+
+// The best of a few runs of the work: its time and, on a machine others load, its processor time.
+struct Timing {
+    double seconds = 1e9;
+    double processor = 1e9;
+};
+
+Timing best(const std::function<void()> &work)
+{
+    constexpr int Runs = 3;
+    Timing timing;
+    for (int run = 0; run < Runs; ++run) {
+        const double before = processorSeconds();
+        timing.seconds = std::min(timing.seconds, bench::secondsOf(work));
+        timing.processor = std::min(timing.processor, processorSeconds() - before);
+    }
+    return timing;
+}
+
+void printTimings(const QString &what, const Timing &program, const Timing &floor)
+{
+    bench::printFigure(what, program.seconds, floor.seconds, 3);
+    QTextStream(stdout) << "  processor time " << QString::number(program.processor, 'f', 3) << " s, floor "
+                        << QString::number(floor.processor, 'f', 3) << " s, ratio "
+                        << QString::number(program.processor / floor.processor, 'f', 2) << Qt::endl;
 }
 
 } // namespace
@@ -41,32 +80,26 @@ int main(int argc, char *argv[])
     QTextStream(stdout) << made.students << " students, " << made.diagnoses << " diagnoses" << Qt::endl;
 
     // The machine is shared: each time is the best of a few runs, the floor's as the page's.
-    constexpr int Runs = 3;
-    const auto best = [&](const std::function<void()> &work) {
-        double seconds = bench::secondsOf(work);
-        for (int run = 1; run < Runs; ++run)
-            seconds = std::min(seconds, bench::secondsOf(work));
-        return seconds;
-    };
-    const double floor = best([&] {
+    const Timing floor = best([&] {
         bench::sqlite3Seconds(
             file, "select p.Kurs, count(*) from Patients p join PersonDiagnoses pd on pd.Source = p.ID group by p.Kurs;\n");
     });
     TSQLMO mo;
     client.Retrieve(QStringLiteral("ID = 1"), mo);
     const FormContext form{client, mo, bench::dataFolder(), made.students, CentreOrganisation{}};
-    const double figures = best([&] { MakeCampaignCharts(ReadCampaignFigures(form), {QDate::currentDate(), {}}); });
-    bench::printFigure(QStringLiteral("figures of the charts"), figures, floor, 3);
+    printTimings(QStringLiteral("figures of the charts"),
+                 best([&] { MakeCampaignCharts(ReadCampaignFigures(form), {QDate::currentDate(), {}}); }), floor);
 
-    const double page = best([&] {
-        CampaignDialog dialog(form, {{dir.path(), [](const QString &, bool, const QString &) {}}, {}, QDate::currentDate()});
-        dialog.show();
-        QEventLoop loop;
-        QObject::connect(&dialog, &CampaignDialog::prepared, &loop, &QEventLoop::quit);
-        if (!dialog.Prepared())
-            loop.exec();
-        dialog.grab(); // the shown chart drawn
-    });
-    bench::printFigure(QStringLiteral("page until drawn"), page, floor, 3);
+    printTimings(QStringLiteral("page until drawn"), best([&] {
+                     CampaignDialog dialog(form, {{dir.path(), [](const QString &, bool, const QString &) {}}, {},
+                                                  QDate::currentDate()});
+                     dialog.show();
+                     QEventLoop loop;
+                     QObject::connect(&dialog, &CampaignDialog::prepared, &loop, &QEventLoop::quit);
+                     if (!dialog.Prepared())
+                         loop.exec();
+                     dialog.grab(); // the shown chart drawn
+                 }),
+                 floor);
     return 0;
 }

@@ -363,6 +363,42 @@ private slots:
                                    .arg(ask(region, "Pril4", "PlanStudAll").toInt()));
     }
 
+    // Spellings the forms' conditions take as one: a health group or a sex in another case, a
+    // trailing space, NULLs; a student whose DontPass is NULL neither passed nor did not.
+    void spellingsCountAsTheFormsCountThem()
+    {
+        LocalClient client(m_dir.filePath("spellings.db3"));
+        CreateDiagnoses(client, ZORIVA_SOURCE_DIR "/data");
+        TSQLMO mo;
+        mo.Name = "Альфа";
+        client.Add(mo);
+        const struct {
+            QVariant sex, grZdor, kurs, dontPass;
+        } rows[] = {
+            {"М", "ii", 2, 0}, {"м", "НЕТ", 2, 0}, {"Ж", "i", 3, 1},   {"ж", "v", {}, {}},
+            {{}, "II", 4, 0},  {"М", {}, 5, 0},    {"М", "II ", 1, 0},
+        };
+        for (const auto &row : rows)
+            client.Execute("insert into Patients(MO, Sex, GrZdor, Kurs, DontPass) values (?, ?, ?, ?, ?)",
+                           {mo.ID, row.sex, row.grZdor, row.kurs, row.dontPass});
+        const FormContext form{client, TSQLMO{}, m_dir.path(), 0, CentreOrganisation{}};
+        const QList<CampaignChart> all = MakeCampaignCharts(ReadCampaignFigures(form), Dates);
+        const FormPreparation pril4 = prepare(ResultsForms(), "pril4", form);
+        const FormPreparation stud = prepare(StudentForms(), "stud", form);
+        const CampaignChart &groups = chart(all, "groups"), &courses = chart(all, "courses");
+        for (int g = 0; g < Numerals.size(); ++g) {
+            QCOMPARE(series(groups, "Юноши").values[g], ask(pril4, "Pril4", "GrZdor" + Numerals[g] + "M").toInt());
+            QCOMPARE(series(groups, "Девушки").values[g], ask(pril4, "Pril4", "GrZdor" + Numerals[g] + "W").toInt());
+            QCOMPARE(series(courses, "Осмотрено").values[g] + series(courses, "Не прошли").values[g],
+                     ask(stud, "PrilStud", "Stud" + Numerals[g]).toInt());
+        }
+        QCOMPARE(series(groups, "Юноши").values, (QList<int>{1, 1, 0, 0, 0}));
+        QCOMPARE(series(groups, "Девушки").values, (QList<int>{1, 0, 0, 0, 1}));
+        QCOMPARE(series(courses, "Осмотрено").values, (QList<int>{1, 2, 0, 1, 1}));
+        QCOMPARE(series(courses, "Не прошли").values, (QList<int>{0, 0, 1, 0, 0}));
+        QCOMPARE(sum(series(courses, "Осмотрено").values), ask(pril4, "Pril4", "PAll").toInt());
+    }
+
     // An МО's installation has no МО chart; an empty database charts nothing but says why.
     void namesAndEmptyDatabase()
     {

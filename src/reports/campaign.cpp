@@ -1,16 +1,19 @@
 #include "reports/campaign.h"
 
-#include "reports/countergroups.h"
 #include "reports/diagnosisscan.h"
 #include "reports/diseasetable.h"
+#include "reports/literalmatch.h"
 #include "reports/resultsforms.h"
 #include "roster/rosterstore.h"
 #include "storage/storageclient.h"
 
 #include <QHash>
+#include <QMap>
 #include <algorithm>
-#include <tuple>
 #include <stdexcept>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
 
 namespace {
 
@@ -21,52 +24,6 @@ const QStringList Numerals{QStringLiteral("I"), QStringLiteral("II"), QStringLit
 // Form 4 plans the years II … V: the first year is not examined.
 const QStringList PlannedNumerals = Numerals.mid(1);
 
-const QString Passed = QStringLiteral("not DontPass");
-
-// The value a counter of the forms gives the variable. A variable it does not know would chart a
-// silent 0, so it is a fault of the caller's table.
-template <typename Provide>
-int counted(const QString &name, Provide provide)
-{
-    QVariant value;
-    provide(name, value);
-    if (!value.isValid())
-        throw std::logic_error("no counter answers " + name.toStdString());
-    return value.toInt();
-}
-
-int courseCount(const CounterContext &ctx, const QString &prefix, const QString &numeral, const QString &extraWhere,
-                bool fromPlan)
-{
-    return counted(prefix + numeral, [&](const QString &name, QVariant &value) {
-        SetCourseValues(ctx, name, value, prefix, extraWhere, fromPlan);
-    });
-}
-
-// The counts of the students: asked twice by ReadCampaignFigures, first while the cache records.
-void readStudentCounts(const CounterContext &ctx, CampaignFigures &figures)
-{
-    figures.courses.clear();
-    for (int k = 0; k < Numerals.size(); ++k) {
-        const QString &numeral = Numerals[k];
-        figures.courses.append({QStringLiteral("Курс ") + numeral,
-                                courseCount(ctx, QStringLiteral("PlanStud"), numeral, {}, true),
-                                courseCount(ctx, QStringLiteral("Stud"), numeral, QStringLiteral(" and not DontPass"), false),
-                                courseCount(ctx, QStringLiteral("Stud"), numeral, QStringLiteral(" and DontPass"), false)});
-    }
-    figures.planned = 0;
-    for (const QString &numeral : PlannedNumerals)
-        figures.planned += PlannedNumber(ctx, QStringLiteral("PlanStud") + numeral);
-    figures.examined = CountPatients(ctx, Passed);
-    figures.notPassed = CountPatients(ctx, QStringLiteral("DontPass"));
-    const auto group = [&](const QString &name) {
-        return counted(name, [&](const QString &n, QVariant &v) { SetGrZdorValues(ctx, n, v); });
-    };
-    for (int g = 0; g < HealthGroups; ++g)
-        figures.groups[size_t(g)] = {group(QStringLiteral("GrZdor") + Numerals[g] + QLatin1Char('M')),
-                                     group(QStringLiteral("GrZdor") + Numerals[g] + QLatin1Char('W'))};
-}
-
 const ResultTable &answered(const std::optional<ResultTable> &rows)
 {
     if (!rows)
@@ -74,51 +31,37 @@ const ResultTable &answered(const std::optional<ResultTable> &rows)
     return *rows;
 }
 
-// The classes of the disease-class table: the cell key of the row, the name charts show, the codes.
-struct DiseaseClass {
-    const char *key;
-    const char *name;
-    const char *codes;
-};
+// Each student with what the forms count them by, read in one pass and counted here: a condition
+// per count made the database compare every student's texts some forty times, and a grouped
+// statement sorts every student first. "not DontPass" is 1 for those the forms count as passed,
+// 0 for those who did not pass and NULL for neither.
+const QString StudentsStatement =
+    QStringLiteral("select MO, Kurs, not DontPass, GrZdor, Sex, DateObsl from Patients");
+enum StudentColumn { MOColumn, CourseColumn, PassedColumn, GroupColumn, SexColumn, DateColumn };
 
-const DiseaseClass DiseaseClasses[] = {
-    {"A00B99", "Инфекционные и паразитарные болезни", "A00–B99"},
-    {"C00D48_9", "Новообразования", "C00–D48.9"},
-    {"D50D89_9", "Болезни крови и иммунной системы", "D50–D89.9"},
-    {"E00E90", "Болезни эндокринной системы и обмена веществ", "E00–E90"},
-    {"F00F99", "Психические расстройства", "F00–F99"},
-    {"G00G98", "Болезни нервной системы", "G00–G98"},
-    {"H00H59_9", "Болезни глаза", "H00–H59.9"},
-    {"H60H95_9", "Болезни уха", "H60–H95.9"},
-    {"I00I99", "Болезни системы кровообращения", "I00–I99"},
-    {"J00J99_8", "Болезни органов дыхания", "J00–J99.8"},
-    {"K00K93_8", "Болезни органов пищеварения", "K00–K93.8"},
-    {"L00L99_8", "Болезни кожи", "L00–L99.8"},
-    {"M00M99_9", "Болезни костно-мышечной системы", "M00–M99.9"},
-    {"N00N99_9", "Болезни мочеполовой системы", "N00–N99.9"},
-    {"P00P96_9", "Состояния перинатального периода", "P00–P96.9"},
-    {"Q00Q99_9", "Врожденные аномалии", "Q00–Q99.9"},
-    {"S00T98_3", "Травмы и отравления", "S00–T98.3"},
-};
+// The forms' health groups as "GrZdor = …" compares: "нет" and "I" are group I.
+const QList<QByteArray> GroupLiterals{QByteArrayLiteral("нет"), QByteArrayLiteral("I"), QByteArrayLiteral("II"),
+                                      QByteArrayLiteral("III"), QByteArrayLiteral("IV"), QByteArrayLiteral("V")};
+const QList<QByteArray> SexLiterals{QByteArrayLiteral("М"), QByteArrayLiteral("Ж")};
 
-int cell(const DiseaseCells &cells, const QString &name)
+// The group 0 … 4 of a literal's answer, -1 for none.
+int groupOf(int literal)
 {
-    const auto found = cells.constFind(name);
-    if (found == cells.constEnd())
-        throw std::logic_error("the disease-class table has no cell " + name.toStdString());
-    return *found;
+    return literal == 0 ? -1 : std::max(literal - 2, 0);
 }
 
-QList<ClassCount> readClasses(const CounterContext &ctx)
+// The year 1 … 5 of a Kurs cell, 0 for another value: Kurs has INTEGER affinity, so a value equal
+// to k as "Kurs = k" compares is stored as the integer and reads "k".
+int courseOf(QByteArrayView text)
 {
-    const DiseaseCells cells = FillDiseaseTable(ctx, true);
-    QList<ClassCount> classes;
-    for (const DiseaseClass &c : DiseaseClasses) {
-        const QString key = QString::fromLatin1(c.key);
-        classes.append({QString::fromUtf8(c.name), QString::fromUtf8(c.codes), cell(cells, QStringLiteral("mAllDS") + key),
-                        cell(cells, QStringLiteral("mNewDS") + key)});
-    }
-    return classes;
+    return text.size() == 1 && text[0] >= '1' && text[0] <= '5' ? text[0] - '0' : 0;
+}
+
+// The day of an examination's date: its first ten characters, cut here rather than by substr() for
+// every student; a date is ASCII, so they are its first ten bytes whenever they make one.
+QByteArrayView dayOf(QByteArrayView date)
+{
+    return date.first(std::min<qsizetype>(date.size(), 10));
 }
 
 QDate mondayOf(const QDate &day)
@@ -126,43 +69,77 @@ QDate mondayOf(const QDate &day)
     return day.addDays(1 - day.dayOfWeek());
 }
 
-// Students per МО who passed and who did not, and those who passed per day of examination. Read
-// as one list and counted here: a grouped statement sorts every student first, which takes the
-// database longer than the whole list.
+// The students as the forms count them.
 struct StudentTally {
+    std::array<std::pair<int, int>, 5> perCourse{}; // passed, did not pass
+    int passed = 0;
+    int notPassed = 0;
+    std::array<GroupCount, HealthGroups> groups{};
     QHash<qint64, std::pair<int, int>> perMO; // passed, did not pass
-    QHash<QByteArray, int> passedPerDay;      // the date's ISO text → students who passed
+    QMap<QDate, int> passedPerWeek;          // the Monday → students who passed that week
 };
 
-StudentTally tallyStudents(const CounterContext &ctx)
+// Students who passed, per day of their examination as its ISO text, into weeks.
+QMap<QDate, int> perWeek(const std::unordered_map<std::string_view, int> &perDay)
 {
-    const ResultTable &rows = answered(
-        ctx.cache.Query(ctx.client, QStringLiteral("select MO, DontPass, substr(DateObsl, 1, 10) from Patients")));
+    QMap<QDate, int> weeks;
+    for (const auto &[text, count] : perDay) {
+        const QDate day = QDate::fromString(QString::fromUtf8(text.data(), qsizetype(text.size())), Qt::ISODate);
+        if (day.isValid())
+            weeks[mondayOf(day)] += count;
+    }
+    return weeks;
+}
+
+StudentTally tallyStudents(StorageClient &client)
+{
+    const ResultTable rows = client.ExecuteList(StudentsStatement);
+    LiteralMatch group(GroupLiterals), sex(SexLiterals);
     StudentTally tally;
+    std::unordered_map<std::string_view, int> passedPerDay; // views into the rows
     for (int row = 1; row <= rows.RowCount(); ++row) {
-        if (rows.IsNull(row, 1)) // neither "DontPass" nor "not DontPass" holds
+        const int g = groupOf(group.Of(rows, row, GroupColumn));
+        const int s = sex.Of(rows, row, SexColumn);
+        if (g >= 0 && s > 0)
+            ++(s == 1 ? tally.groups[size_t(g)].youngMen : tally.groups[size_t(g)].youngWomen);
+        if (rows.IsNull(row, PassedColumn))
             continue;
-        const bool passed = rows.GetInt(row, 1) == 0;
-        if (!rows.IsNull(row, 0)) {
-            auto &[yes, no] = tally.perMO[rows.GetInt(row, 0)];
+        const bool passed = rows.GetInt(row, PassedColumn) != 0;
+        ++(passed ? tally.passed : tally.notPassed);
+        if (const int course = courseOf(rows.GetUtf8(row, CourseColumn)))
+            ++(passed ? tally.perCourse[size_t(course - 1)].first : tally.perCourse[size_t(course - 1)].second);
+        if (!rows.IsNull(row, MOColumn)) {
+            auto &[yes, no] = tally.perMO[rows.GetInt(row, MOColumn)];
             ++(passed ? yes : no);
         }
-        if (passed && !rows.IsNull(row, 2) && !rows.GetUtf8(row, 2).isEmpty())
-            ++tally.passedPerDay[rows.GetUtf8(row, 2).toByteArray()];
+        const QByteArrayView day = dayOf(rows.GetUtf8(row, DateColumn));
+        if (passed && !day.isEmpty())
+            ++passedPerDay[std::string_view(day.data(), size_t(day.size()))];
     }
+    tally.passedPerWeek = perWeek(passedPerDay);
     return tally;
 }
 
-// Students who passed, per week of their examination's date; the weeks without one count 0.
+// The plan of each year and the students of each as the results report prints them, the plan
+// and the students who passed and did not as form 4 prints them, the health groups as form 4.
+void setStudentFigures(const CounterContext &ctx, const StudentTally &tally, CampaignFigures &figures)
+{
+    for (int k = 0; k < Numerals.size(); ++k)
+        figures.courses.append({QStringLiteral("Курс ") + Numerals[k],
+                                PlannedNumber(ctx, QStringLiteral("PlanStud") + Numerals[k]),
+                                tally.perCourse[size_t(k)].first, tally.perCourse[size_t(k)].second});
+    for (const QString &numeral : PlannedNumerals)
+        figures.planned += PlannedNumber(ctx, QStringLiteral("PlanStud") + numeral);
+    figures.examined = tally.passed;
+    figures.notPassed = tally.notPassed;
+    figures.groups = tally.groups;
+}
+
+// Every week from the first examination to the last; the weeks without one count 0.
 QList<WeekCount> weeksOf(const StudentTally &tally)
 {
-    QMap<QDate, int> perWeek;
-    for (auto it = tally.passedPerDay.cbegin(); it != tally.passedPerDay.cend(); ++it) {
-        const QDate day = QDate::fromString(QString::fromUtf8(it.key()), Qt::ISODate);
-        if (day.isValid())
-            perWeek[mondayOf(day)] += it.value();
-    }
     QList<WeekCount> weeks;
+    const QMap<QDate, int> &perWeek = tally.passedPerWeek;
     if (perWeek.isEmpty())
         return weeks;
     for (QDate monday = perWeek.firstKey(); monday <= perWeek.lastKey(); monday = monday.addDays(7))
@@ -170,11 +147,71 @@ QList<WeekCount> weeksOf(const StudentTally &tally)
     return weeks;
 }
 
+// The classes of the disease-class table: its row's first and last codes and the name charts show.
+struct DiseaseClass {
+    const char *lower;
+    const char *upper;
+    const char *name;
+};
+
+const DiseaseClass DiseaseClasses[] = {
+    {"A00", "B99", "Инфекционные и паразитарные болезни"},
+    {"C00", "D48.9", "Новообразования"},
+    {"D50", "D89.9", "Болезни крови и иммунной системы"},
+    {"E00", "E90", "Болезни эндокринной системы и обмена веществ"},
+    {"F00", "F99", "Психические расстройства"},
+    {"G00", "G98", "Болезни нервной системы"},
+    {"H00", "H59.9", "Болезни глаза"},
+    {"H60", "H95.9", "Болезни уха"},
+    {"I00", "I99", "Болезни системы кровообращения"},
+    {"J00", "J99.8", "Болезни органов дыхания"},
+    {"K00", "K93.8", "Болезни органов пищеварения"},
+    {"L00", "L99.8", "Болезни кожи"},
+    {"M00", "M99.9", "Болезни костно-мышечной системы"},
+    {"N00", "N99.9", "Болезни мочеполовой системы"},
+    {"P00", "P96.9", "Состояния перинатального периода"},
+    {"Q00", "Q99.9", "Врожденные аномалии"},
+    {"S00", "T98.3", "Травмы и отравления"},
+};
+
+// All and first-detected diagnoses per dictionary row: the classes chart asks no other column of
+// the table, which stays 0. The index on Dest answers the totals alone; the first detected are read
+// as a list, since grouping them by Dest would fetch each diagnosis through that index out of the
+// table's order, and the full summary the forms read joins every diagnosis with its student.
+DestCountList readPerDest(StorageClient &client)
+{
+    std::unordered_map<double, DestCounts> perDest;
+    const ResultTable all = client.ExecuteList(QStringLiteral("select Dest, count(*) from PersonDiagnoses group by Dest"));
+    for (int row = 1; row <= all.RowCount(); ++row)
+        if (!all.IsNull(row, 0))
+            perDest[DestKey(all.GetUtf8(row, 0))][size_t(TSelectType::stAll)] += int(all.GetInt(row, 1));
+    const ResultTable firstDetected =
+        client.ExecuteList(QStringLiteral("select Dest from PersonDiagnoses where DisNew = 1"));
+    for (int row = 1; row <= firstDetected.RowCount(); ++row)
+        if (!firstDetected.IsNull(row, 0))
+            ++perDest[DestKey(firstDetected.GetUtf8(row, 0))][size_t(TSelectType::stNew)];
+    DestCountList sorted(perDest.begin(), perDest.end());
+    std::sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    return sorted;
+}
+
+QList<ClassCount> classesOf(const CounterContext &ctx, const DestCountList &perDest)
+{
+    const RangeCount count = CountRangesOf(ctx, perDest);
+    QList<ClassCount> classes;
+    for (const DiseaseClass &c : DiseaseClasses) {
+        const QString lower = QString::fromLatin1(c.lower), upper = QString::fromLatin1(c.upper);
+        classes.append({QString::fromUtf8(c.name), lower + QStringLiteral("–") + upper,
+                        count(TSelectType::stAll, lower, upper), count(TSelectType::stNew, lower, upper)});
+    }
+    return classes;
+}
+
 // The roster's rows of one institution, its courses summed.
-QList<PlanFact> readInstitutions(StorageClient &client)
+QList<PlanFact> institutionsOf(const QList<RosterCountRow> &rows)
 {
     QList<PlanFact> institutions;
-    for (const RosterCountRow &row : RosterCounts(client)) {
+    for (const RosterCountRow &row : rows) {
         if (institutions.isEmpty() || institutions.last().label != row.institution)
             institutions.append({row.institution});
         PlanFact &institution = institutions.last();
@@ -453,24 +490,19 @@ CampaignFigures ReadCampaignFigures(const FormContext &form)
 {
     CounterCache cache;
     const CounterContext ctx = FormCounters(form, cache);
-    PrefetchDiagnosisSummary(ctx);
+    const StudentTally tally = tallyStudents(form.client);
     CampaignFigures figures;
-    // The first run only notes the counts, which are then asked in one pass over the students.
-    cache.StartRecording();
-    readStudentCounts(ctx, figures);
-    cache.CountRecorded(form.client);
-    readStudentCounts(ctx, figures);
-    const StudentTally tally = tallyStudents(ctx);
+    setStudentFigures(ctx, tally, figures);
     figures.weeks = weeksOf(tally);
     int dated = 0;
     for (const WeekCount &week : figures.weeks)
         dated += week.examined;
     figures.examinedUndated = figures.examined - dated;
-    figures.institutions = readInstitutions(form.client);
     figures.centre = form.centre.has_value();
     if (figures.centre)
         figures.mos = readMOs(ctx, tally);
-    figures.classes = readClasses(ctx);
+    figures.institutions = institutionsOf(RosterCounts(form.client));
+    figures.classes = classesOf(ctx, readPerDest(form.client));
     return figures;
 }
 

@@ -1,7 +1,7 @@
 #include "reports/diagnosisscan.h"
 
 #include "records/diagnoses.h"
-#include "storage/collations.h"
+#include "reports/literalmatch.h"
 #include "storage/storageclient.h"
 
 #include <algorithm>
@@ -27,42 +27,6 @@ const QByteArray YoungWoman = QByteArrayLiteral("Ж");
 const QByteArray Functional = HarakterItems[0].toUtf8();
 const QByteArray TakenFirst = DispUchItems[1].toUtf8();
 
-// Which of a column's literals a cell's text equals as SYSTEMNOCASE compares them: 1 + its index,
-// 0 for none and for NULL. A column holds a handful of distinct texts, so each is compared once
-// and its answer found again by its bytes.
-class LiteralMatch {
-public:
-    explicit LiteralMatch(QList<QByteArray> literals) : m_literals(std::move(literals)) {}
-
-    int Of(const ResultTable &rows, int row, int column)
-    {
-        if (rows.IsNull(row, column))
-            return 0;
-        const QByteArrayView text = rows.GetUtf8(row, column);
-        for (const auto &[seen, answer] : m_seen)
-            if (seen == text)
-                return answer;
-        const int answer = compare(text);
-        if (m_seen.size() < MaxRemembered)
-            m_seen.emplace_back(text.toByteArray(), answer);
-        return answer;
-    }
-
-private:
-    static constexpr size_t MaxRemembered = 32;
-
-    int compare(QByteArrayView text) const
-    {
-        for (int i = 0; i < m_literals.size(); ++i)
-            if (CompareNoCase(text.data(), int(text.size()), m_literals[i].constData(), int(m_literals[i].size())) == 0)
-                return i + 1;
-        return 0;
-    }
-
-    QList<QByteArray> m_literals;
-    std::vector<std::pair<QByteArray, int>> m_seen;
-};
-
 QList<QByteArray> placeLiterals()
 {
     QList<QByteArray> all;
@@ -78,14 +42,6 @@ bool isOne(const ResultTable &rows, int row, int column)
     return text.size() == 1 && text[0] == '1';
 }
 
-// Dest as a number: "group by Dest" puts a REAL equal to an integer into the integer's group.
-double destOf(const ResultTable &rows, int row)
-{
-    const QByteArrayView text = rows.GetUtf8(row, Dest);
-    bool integer = false;
-    const qint64 id = QByteArray::fromRawData(text.data(), text.size()).toLongLong(&integer);
-    return integer ? double(id) : QByteArray::fromRawData(text.data(), text.size()).toDouble();
-}
 
 // What the diagnoses of one Source tell together.
 struct SourceGroup {
@@ -133,7 +89,7 @@ void countDest(std::unordered_map<double, DestCounts> &perDest, const ResultTabl
 {
     if (rows.IsNull(row, Dest))
         return;
-    DestCounts &counts = perDest[destOf(rows, row)];
+    DestCounts &counts = perDest[DestKey(rows.GetUtf8(row, Dest))];
     const bool selected[] = {true, firstDetected, takenFirst};
     for (int selection = 0; selection < 3; ++selection)
         if (selected[selection]) {
@@ -209,6 +165,13 @@ DiagnosisSummary summarize(const ResultTable &rows)
 }
 
 } // namespace
+
+double DestKey(QByteArrayView text)
+{
+    bool integer = false;
+    const qint64 id = QByteArray::fromRawData(text.data(), text.size()).toLongLong(&integer);
+    return integer ? double(id) : QByteArray::fromRawData(text.data(), text.size()).toDouble();
+}
 
 const QStringList &TreatmentPlaceValues()
 {

@@ -23,6 +23,11 @@ constexpr int SexColumns = 3;
 // Diagnoses of one dictionary row: all, young men's, first detected, young men's first detected,
 // taken under dispensary observation for the first time, young men's of those.
 using DestCounts = std::array<int, 6>;
+// Those of each dictionary row, ascending by the row.
+using DestCountList = std::vector<std::pair<double, DestCounts>>;
+// The dictionary row of a diagnosis's Dest text as the counts per row key it: "group by Dest" puts a
+// REAL equal to an integer into the integer's group.
+double DestKey(QByteArrayView text);
 
 struct DiagnosisSummary {
     // Stored students with at least one diagnosis recommended to the place, per sex column.
@@ -45,7 +50,7 @@ struct DiagnosisSummary {
     int youngMensChronic = 0;
     int youngMensChronicTakenFirst = 0;
     // Per dictionary row (Dest), ascending.
-    std::vector<std::pair<double, DestCounts>> perDest;
+    DestCountList perDest;
 };
 
 // Starts reading the summary on a client of its own, where the storage can open one, so that the

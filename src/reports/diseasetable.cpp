@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -249,10 +250,10 @@ private:
 // difference of two of them.
 class DiagnosisTally {
 public:
-    explicit DiagnosisTally(const DiagnosisSummary &summary)
+    explicit DiagnosisTally(const DestCountList &perDest)
     {
         static_assert(std::tuple_size_v<DestCounts> == SelectionCount);
-        for (const auto &[dest, counts] : summary.perDest) {
+        for (const auto &[dest, counts] : perDest) {
             m_dests.push_back(dest);
             Counts total = m_totals.back();
             for (int column = 0; column < SelectionCount; ++column)
@@ -296,16 +297,19 @@ int CountDiagnosesInRange(const CounterContext &ctx, TSelectType type, const QSt
                               range + QStringLiteral(" and  p.") + QString::fromUtf8(Male) + diagnosis);
 }
 
+RangeCount CountRangesOf(const CounterContext &ctx, const DestCountList &perDest)
+{
+    auto dictionary = std::make_shared<const DictionaryIds>(ctx);
+    auto tally = std::make_shared<const DiagnosisTally>(perDest);
+    return [dictionary, tally](TSelectType type, const QString &lower, const QString &upper) {
+        const auto ids = dictionary->Range(lower, upper);
+        return ids ? tally->Count(type, *ids) : 0;
+    };
+}
+
 DiseaseCells FillDiseaseTable(const CounterContext &ctx, bool shortForm)
 {
-    const DictionaryIds dictionary(ctx);
-    const DiagnosisTally tally(SummarizeDiagnoses(ctx));
-    return FillDiseaseTable(
-        [&](TSelectType type, const QString &lower, const QString &upper) {
-            const auto ids = dictionary.Range(lower, upper);
-            return ids ? tally.Count(type, *ids) : 0;
-        },
-        shortForm);
+    return FillDiseaseTable(CountRangesOf(ctx, SummarizeDiagnoses(ctx).perDest), shortForm);
 }
 
 DiseaseCells FillDiseaseTable(const RangeCount &count, bool shortForm)

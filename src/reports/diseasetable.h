@@ -4,6 +4,7 @@
 // observation, each also for young men, over the whole database. A form's preparation writes the
 // counts into its template's cells of the same names.
 #include "reports/counters.h"
+#include "reports/diagnosisscan.h"
 
 #include <QMap>
 #include <QString>
@@ -28,6 +29,10 @@ using DiseaseCells = QMap<QString, int>;
 
 // Counts the diagnoses of one selection type in a range of codes, as CountDiagnosesInRange does.
 using RangeCount = std::function<int(TSelectType type, const QString &lower, const QString &upper)>;
+
+// Counts each range over diagnoses already counted per dictionary row, the dictionary read once:
+// as CountDiagnosesInRange counts, in the columns the list holds.
+RangeCount CountRangesOf(const CounterContext &ctx, const DestCountList &perDest);
 
 // Counts every cell from a few requests for the whole table.
 DiseaseCells FillDiseaseTable(const CounterContext &ctx, bool shortForm);
