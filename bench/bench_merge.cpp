@@ -72,7 +72,7 @@ int main(int argc, char *argv[])
     const double floor = bench::sqlite3Seconds(floorDb, attachCopies(unloads));
     const LocalDatabase database{local, true, [] {}, [] {}};
     const MergeCallbacks callbacks{[](const QString &, const QString &) { return true; },
-                                   [](const QString &, int, int) {}, {}};
+                                   [](const QString &, NotificationKind, int) {}, {}};
     const double merge = bench::secondsOf([&] { MergeDatabases(database, {import, backup, dir.path()}, callbacks); });
     bench::printFigure(QStringLiteral("merge of %1 unloads × %2 students").arg(files).arg(students), merge, floor, 1.5);
     return 0;

@@ -43,7 +43,7 @@ class TestContentUpgrade : public QObject {
     }
     Installation::Notify notify()
     {
-        return [this](const QString &text, int kind) { m_messages << QString("%1:%2").arg(kind).arg(text); };
+        return [this](const QString &text, NotificationKind kind) { m_messages << QString("%1:%2").arg(int(kind)).arg(text); };
     }
     static QString stored(Installation &i, const QString &sql) { return i.Client().ExecuteList(sql).Get(1, 0); }
 

@@ -85,7 +85,7 @@ private slots:
             m_client->Add(student);
         }
         m_page = std::make_unique<DiagnosisPage>([this]() -> StorageClient & { return *m_client; },
-                                                 [this](const QString &text, int) { m_messages << text; });
+                                                 [this](const QString &text, NotificationKind) { m_messages << text; });
         m_page->resize(890, 500);
         m_page->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));

@@ -242,8 +242,8 @@ private slots:
         const auto &toasts = w.frm->Notifications()->toasts();
         QCOMPARE(toasts.size(), 2);
         QCOMPARE(toasts[0]->notification().text, QString("Готово"));
-        QCOMPARE(toasts[0]->notification().kind, int(NotificationKind::Information));
-        QCOMPARE(toasts[1]->notification().kind, int(NotificationKind::Error));
+        QCOMPARE(toasts[0]->notification().kind, NotificationKind::Information);
+        QCOMPARE(toasts[1]->notification().kind, NotificationKind::Error);
         QCOMPARE(toasts[1]->notification().displayTimeMs, 5000);
     }
 };

@@ -95,7 +95,7 @@ class TestMerge : public QObject {
                 c.questions << caption + "|" + text;
                 return c.answer;
             },
-            [&c](const QString &text, int kind, int) { c.messages << QString("%1:%2").arg(kind).arg(text); },
+            [&c](const QString &text, NotificationKind kind, int) { c.messages << QString("%1:%2").arg(int(kind)).arg(text); },
             [&c](int done, int total) { c.progress << QString("%1/%2").arg(done).arg(total); }, listedFiles};
         return MergeDatabases(local, {c.import, c.backup, c.folder}, callbacks);
     }

@@ -41,7 +41,7 @@ private slots:
                                          "студентов — 6, диагнозов — 6;"),
                  qPrintable(summary.text));
         QVERIFY2(summary.text.endsWith("\nНе приняты:\nOLD.db3 — старая версия программы"), qPrintable(summary.text));
-        QCOMPARE(summary.kind, int(NotificationKind::Error));
+        QCOMPARE(summary.kind, NotificationKind::Error);
         QCOMPARE(w.frm->Pages()->currentWidget()->objectName(), QString("tsList"));
         QCOMPARE(LocalClient(w.installation.Paths().DatabaseFile()).ExecuteList("SELECT count(*) FROM Patients").Get(1, 0),
                  QString("6"));

@@ -62,19 +62,19 @@ void TestNotifications::initTestCase()
 
 void TestNotifications::showsKind_data()
 {
-    QTest::addColumn<int>("kind");
+    QTest::addColumn<NotificationKind>("kind");
     QTest::addColumn<QColor>("background");
     QTest::addColumn<QColor>("textColour");
 
-    QTest::newRow("information") << int(NotificationKind::Information)
+    QTest::newRow("information") << NotificationKind::Information
                                  << QApplication::palette().color(QPalette::ToolTipBase)
                                  << QColor(Qt::black);
-    QTest::newRow("error") << int(NotificationKind::Error) << QColor(Qt::red) << QColor(Qt::white);
+    QTest::newRow("error") << NotificationKind::Error << QColor(Qt::red) << QColor(Qt::white);
 }
 
 void TestNotifications::showsKind()
 {
-    QFETCH(int, kind);
+    QFETCH(NotificationKind, kind);
     QFETCH(QColor, background);
     QFETCH(QColor, textColour);
 
@@ -168,7 +168,7 @@ void TestNotifications::clickOpensWrittenFileOnce()
     const QString file = QDir(QDir::tempPath()).filePath(QStringLiteral("Отчет 15.12.2026.pdf"));
     stack.ShowFileNotification(QStringLiteral("Отчет сохранен"), file, 60000);
     const QPointer<NotificationWindow> toast = stack.toasts().first();
-    QCOMPARE(toast->notification().kind, int(NotificationKind::Information));
+    QCOMPARE(toast->notification().kind, NotificationKind::Information);
 
     QTest::mouseClick(textLabel(toast), Qt::LeftButton);
     QTest::mouseClick(textLabel(toast), Qt::LeftButton);

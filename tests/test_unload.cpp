@@ -188,7 +188,7 @@ class TestUnload : public QObject {
     }
     ExchangeNotify notify()
     {
-        return [this](const QString &text, int kind, int ms) { m_messages << QString("%1:%2:%3").arg(kind).arg(ms).arg(text); };
+        return [this](const QString &text, NotificationKind kind, int ms) { m_messages << QString("%1:%2:%3").arg(int(kind)).arg(ms).arg(text); };
     }
     static Unload unloadOf(bool packed) { return packed ? UnloadPackedDatabase : UnloadDatabase; }
     static QString targetName(bool packed) { return packed ? "zoriva_Бор.zip" : "zoriva_Бор.db3"; }

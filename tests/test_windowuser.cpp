@@ -268,7 +268,7 @@ private slots:
         w.retype("edtAccessKey", QString(64, QChar('7')));
         w.press("btnLanPC");
         QCOMPARE(w.lastToast(), QString("Ошибка подключения"));
-        QCOMPARE(w.told().kind, int(NotificationKind::Error));
+        QCOMPARE(w.told().kind, NotificationKind::Error);
         QVERIFY(w.find<QPushButton>("btnSinglePC")->isChecked());
         QVERIFY(!w.find<QPushButton>("btnLanPC")->isChecked());
 

@@ -99,7 +99,7 @@ private slots:
 
         saveHealthy();
         QCOMPARE(w->told().text, QString("Запись нарушает ограничение базы данных (правка закрыта)"));
-        QCOMPARE(w->told().kind, int(NotificationKind::Error));
+        QCOMPARE(w->told().kind, NotificationKind::Error);
         QCOMPARE(w->page(), int(piVrach1));
         QCOMPARE(w->count("SELECT count(*) FROM PersonDiagnoses WHERE Source = ?", {id}), 2);
 
@@ -123,7 +123,7 @@ private slots:
 
         w->click("btnSave");
         QCOMPARE(w->told().text, BusyText);
-        QCOMPARE(w->told().kind, int(NotificationKind::Error));
+        QCOMPARE(w->told().kind, NotificationKind::Error);
         QCOMPARE(w->page(), int(piOptions));
 
         other.RollBack();
@@ -143,7 +143,7 @@ private slots:
         w->click("btnAddPatient");
         QVERIFY2(w->told().text.startsWith("База данных занята другой программой или другим пользователем"),
                  qPrintable(w->told().text));
-        QCOMPARE(w->told().kind, int(NotificationKind::Error));
+        QCOMPARE(w->told().kind, NotificationKind::Error);
         QCOMPARE(w->page(), int(piList));
         QVERIFY(!w->find<QPushButton>("btnSave")->isEnabled());
 

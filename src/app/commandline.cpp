@@ -63,9 +63,9 @@ struct PrintedNotices {
     bool failed = false;
     ExchangeNotify notify()
     {
-        return [this](const QString &text, int kind, int) {
+        return [this](const QString &text, NotificationKind kind, int) {
             out() << QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" ")) << Qt::endl;
-            failed = failed || kind != 0;
+            failed = failed || kind == NotificationKind::Error;
         };
     }
 };
@@ -82,7 +82,7 @@ void startUp(Installation &installation, const QString &folder)
     installation.InitializePaths(folder);
     installation.LoadConfig();
     QTextStream err(stderr);
-    const auto printed = [&err](const QString &text, int) { err << text << '\n'; };
+    const auto printed = [&err](const QString &text, NotificationKind) { err << text << '\n'; };
     installation.OpenConnection(printed);
     installation.CheckUpdates(false, printed);
 }

@@ -91,7 +91,7 @@ void TfrmMain::createPages()
     m_moPage = new MoPage;
     m_generalPage = new GeneralDataPage;
     m_diagnosisPage = new DiagnosisPage([this]() -> StorageClient & { return client(); },
-                                        [this](const QString &text, int kind) { ShowNotification(text, kind); });
+                                        [this](const QString &text, NotificationKind kind) { ShowNotification(text, kind); });
     QWidget *pages[PageCount] = {m_moPage,          m_listPage,    new PersonalPage,
                                  new ExaminationPage, new DatesPage, m_diagnosisPage,
                                  m_generalPage,     m_connectionPage, new AnketaPage};
@@ -159,7 +159,7 @@ void TfrmMain::FormCreate(const QString &programFolder)
         [&] { m_installation.LoadConfig(); },
         [&] {
             m_installation.OpenConnection(
-                [this](const QString &text, int kind) { ShowNotification(text, kind, ExchangeNotice::LongMs); });
+                [this](const QString &text, NotificationKind kind) { ShowNotification(text, kind, ExchangeNotice::LongMs); });
             m_connectionPage->ShowServerKey(m_installation.Storage().TakeNewServerKey());
         },
         [&] { FillMOList(); },
@@ -210,7 +210,7 @@ void TfrmMain::guarded(const std::function<void()> &work)
     }
 }
 
-void TfrmMain::ShowNotification(const QString &text, int kind, int displayTimeMs, bool openWorkbook)
+void TfrmMain::ShowNotification(const QString &text, NotificationKind kind, int displayTimeMs, bool openWorkbook)
 {
     if (m_notifications)
         m_notifications->ShowNotification(text, kind, displayTimeMs, openWorkbook);

@@ -41,7 +41,8 @@ public:
     ~TfrmMain() override;
 
     void ShowPage(int pageType, bool browse);
-    void ShowNotification(const QString &text, int kind = 0, int displayTimeMs = 2000, bool openWorkbook = false);
+    void ShowNotification(const QString &text, NotificationKind kind = NotificationKind::Information,
+                          int displayTimeMs = 2000, bool openWorkbook = false);
     // Names the chosen МО, or says that none is chosen, and the number of listed students.
     void UpdateCaption();
 
@@ -120,7 +121,7 @@ private:
     void FillInputAssistLists();
     qint64 currentMoId() const;
     QString currentMOName() const;
-    std::function<void(const QString &, int, int)> exchangeNotify();
+    std::function<void(const QString &, NotificationKind, int)> exchangeNotify();
     StorageClient &client() const { return m_installation.Client(); }
     void reopenConnection(ConnectionType type);
     void FillStudentList();

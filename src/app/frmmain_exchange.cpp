@@ -10,7 +10,7 @@
 
 ExchangeNotify TfrmMain::exchangeNotify()
 {
-    return [this](const QString &text, int kind, int displayTimeMs) { ShowNotification(text, kind, displayTimeMs); };
+    return [this](const QString &text, NotificationKind kind, int displayTimeMs) { ShowNotification(text, kind, displayTimeMs); };
 }
 
 QString TfrmMain::currentMOName() const
@@ -24,7 +24,8 @@ void TfrmMain::N1Click()
         WindowProgress progress(this, QStringLiteral("Выгрузка списка студентов…"));
         const ExportResult result = ExportStudentList(client(), m_installation.Paths().Folder(TPathDir::pdExport),
                                                       action("miMergeDate")->isChecked(), progress.Callback());
-        const int kind = result.kind == ExportNoticeKind::Error ? NotificationKind::Error : NotificationKind::Information;
+        const NotificationKind kind =
+            result.kind == ExportNoticeKind::Error ? NotificationKind::Error : NotificationKind::Information;
         ShowNotification(result.notice, kind, 2000, result.openWorkbook());
     });
 }

@@ -136,7 +136,7 @@ void TfrmMain::LoadGeneralData()
 bool TfrmMain::SaveGeneralData(bool replaceAll)
 {
     return toldWrite(
-        [this](const QString &text, int kind) { ShowNotification(text, kind); },
+        [this](const QString &text, NotificationKind kind) { ShowNotification(text, kind); },
         QStringLiteral("Общие данные успешно обновлены"), QStringLiteral("Ошибка при обновлении общих данных"),
         [&] { return ::SaveGeneralData(client(), currentMoId(), m_generalPage->Values(), replaceAll); });
 }
@@ -151,7 +151,7 @@ bool TfrmMain::UpdateStudentsMO()
     ids.reserve(list.RowCount());
     for (int row = 1; row <= list.RowCount(); ++row)
         ids << list.GetInt(row, idField);
-    return toldWrite([this](const QString &text, int kind) { ShowNotification(text, kind); },
+    return toldWrite([this](const QString &text, NotificationKind kind) { ShowNotification(text, kind); },
                      QStringLiteral("МО успешно обновлено"), QStringLiteral("Ошибка при обновлении"),
                      [&] { return ::UpdateStudentsMO(client(), ids, currentMoId()); });
 }
@@ -223,7 +223,7 @@ void TfrmMain::miColorGridClick()
 
 void TfrmMain::CheckUpdates(bool fromMenu)
 {
-    m_installation.CheckUpdates(fromMenu, [this](const QString &text, int kind) { ShowNotification(text, kind); });
+    m_installation.CheckUpdates(fromMenu, [this](const QString &text, NotificationKind kind) { ShowNotification(text, kind); });
 }
 
 void TfrmMain::miCheckUpdatesClick()

@@ -49,7 +49,7 @@ void Installation::OpenConnection(const Notify &notify)
     if (firstStart)
         return;
     for (const QString &warning : SeedEmptyDictionaries(Client(), m_seedFolder))
-        notify(warning, 1);
+        notify(warning, NotificationKind::Error);
 }
 
 void Installation::CheckUpdates(bool fromMenu, const Notify &notify)
@@ -84,9 +84,9 @@ void Installation::CheckUpdates(bool fromMenu, const Notify &notify)
     Client().Retrieve(VersionCondition, version);
     m_displayedVersion = displayed(version.Value);
     if (upgraded)
-        notify(QStringLiteral("Программа успешно обновлена до версии ") + m_displayedVersion, 0);
+        notify(QStringLiteral("Программа успешно обновлена до версии ") + m_displayedVersion, NotificationKind::Information);
     else
-        notify(QStringLiteral("Ошибка при обновлении. Обратитесь к разработчику"), 1);
+        notify(QStringLiteral("Ошибка при обновлении. Обратитесь к разработчику"), NotificationKind::Error);
 }
 
 QString Installation::BackupArchivePath() const
@@ -116,7 +116,7 @@ bool Installation::UpdatePlan(const Notify &notify)
         SetPlan(Client(), true, m_seedFolder);
         return true;
     } catch (const std::exception &) {
-        notify(QStringLiteral("Ошибка обновления базы"), 0);
+        notify(QStringLiteral("Ошибка обновления базы"), NotificationKind::Information);
         return false;
     }
 }

@@ -13,8 +13,8 @@ constexpr double ContentVersion = 3.32;
 
 class Installation {
 public:
-    // Reports an outcome to the user: text and kind (0 information, 1 error).
-    using Notify = std::function<void(const QString &text, int kind)>;
+    // Reports an outcome to the user.
+    using Notify = std::function<void(const QString &text, NotificationKind kind)>;
 
     // Program folder chosen by ProgramPaths::ChooseProgramFolder from the --dir override.
     void InitializePaths(const QString &overrideFolder);

@@ -132,7 +132,7 @@ NotificationStack::~NotificationStack()
     qDeleteAll(m_toasts);
 }
 
-void NotificationStack::ShowNotification(const QString &text, int kind, int displayTimeMs,
+void NotificationStack::ShowNotification(const QString &text, NotificationKind kind, int displayTimeMs,
                                          bool openWorkbook)
 {
     show(new NotificationWindow({text, kind, displayTimeMs, openWorkbook, {}}));

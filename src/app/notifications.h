@@ -1,6 +1,8 @@
 #pragma once
 // Toast notifications: frameless windows in the bottom-right corner of the screen that report
 // the outcome of an operation without taking the focus from the form being filled in.
+#include "common/notificationkind.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -11,15 +13,11 @@
 
 class QPropertyAnimation;
 
-// Plain ints, because callers pass the kind through ShowNotification's int parameter.
-namespace NotificationKind {
-enum Kind : int { Information = 0, Error = 1 };
-}
 
 struct Notification
 {
     QString text;
-    int kind = NotificationKind::Information;
+    NotificationKind kind = NotificationKind::Information;
     int displayTimeMs = 2000;
     bool openWorkbook = false;
     QString file; // a file the user just wrote, which a click opens
@@ -74,7 +72,7 @@ public:
     NotificationStack(const QString &exportFolder, ShellOpenFunction openFile, QObject *parent = nullptr);
     ~NotificationStack() override;
 
-    void ShowNotification(const QString &text, int kind = NotificationKind::Information,
+    void ShowNotification(const QString &text, NotificationKind kind = NotificationKind::Information,
                           int displayTimeMs = 2000, bool openWorkbook = false);
     // An information toast about a file just written, which a click opens as the workbook's does.
     void ShowFileNotification(const QString &text, const QString &file, int displayTimeMs);

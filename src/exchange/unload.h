@@ -1,15 +1,17 @@
 #pragma once
 // The unload of the database for the regional centre (menu "Выгрузки в ЦОД"): the database as a
 // file of its own (N4Click) or packed into a ZIP archive (N5Click).
+#include "common/notificationkind.h"
+
 #include <QString>
 
 #include <functional>
 
-// Reports an outcome to the user: text, kind (0 information, 1 error) and display time in ms.
-using ExchangeNotify = std::function<void(const QString &text, int kind, int displayTimeMs)>;
+// Reports an outcome to the user: text, kind and display time in ms.
+using ExchangeNotify = std::function<void(const QString &text, NotificationKind kind, int displayTimeMs)>;
 // The kinds and display times the unload and the merge report with.
 namespace ExchangeNotice {
-constexpr int Information = 0, Error = 1;
+constexpr NotificationKind Information = NotificationKind::Information, Error = NotificationKind::Error;
 constexpr int ShortMs = 2000, LongMs = 5000;
 } // namespace ExchangeNotice
 

@@ -279,7 +279,7 @@ void DiagnosisPage::guarded(const std::function<void()> &work)
         work();
     } catch (const std::exception &e) {
         if (m_notify)
-            m_notify(QString::fromUtf8(e.what()), 1);
+            m_notify(QString::fromUtf8(e.what()), NotificationKind::Error);
     }
 }
 

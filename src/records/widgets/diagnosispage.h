@@ -1,6 +1,7 @@
 #pragma once
 // Page "Диагноз": the ICD-10 diagnoses of the current student, their entry and the check box
 // "Практически здоров", which is checked exactly while the student has none.
+#include "common/notificationkind.h"
 #include "records/diagnoses.h"
 
 #include <QWidget>
@@ -26,8 +27,8 @@ class DiagnosisPage : public QWidget {
 public:
     // The client is asked for at each use, because the window may reopen the connection.
     using ClientSource = std::function<StorageClient &()>;
-    // Reports a failure of the storage in the page's own handlers: text and kind (1 error).
-    using Notify = std::function<void(const QString &text, int kind)>;
+    // Reports a failure of the storage in the page's own handlers.
+    using Notify = std::function<void(const QString &text, NotificationKind kind)>;
 
     DiagnosisPage(ClientSource client, Notify notify, QWidget *parent = nullptr);
     ~DiagnosisPage() override;
