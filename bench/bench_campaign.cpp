@@ -82,17 +82,20 @@ int main(int argc, char *argv[])
     // The machine is shared: each time is the best of a few runs, the floor's as the page's.
     const Timing floor = best([&] {
         bench::sqlite3Seconds(
-            file, "select p.Kurs, count(*) from Patients p join PersonDiagnoses pd on pd.Source = p.ID group by p.Kurs;\n");
+            file,
+            "select p.Kurs, count(*) from Patients p join PersonDiagnoses pd on pd.Source = p.ID group by p.Kurs;\n");
     });
     TSQLMO mo;
     client.Retrieve(QStringLiteral("ID = 1"), mo);
     const FormContext form{client, mo, bench::dataFolder(), made.students, CentreOrganisation{}};
-    printTimings(QStringLiteral("figures of the charts"),
-                 best([&] { MakeCampaignCharts(ReadCampaignFigures(form), {QDate::currentDate(), {}}); }), floor);
+    printTimings(QStringLiteral("figures of the charts"), best([&] {
+                     MakeCampaignCharts(ReadCampaignFigures(form), {QDate::currentDate(), {}});
+                 }),
+                 floor);
 
     printTimings(QStringLiteral("page until drawn"), best([&] {
-                     CampaignDialog dialog(form, {{dir.path(), [](const QString &, bool, const QString &) {}}, {},
-                                                  QDate::currentDate()});
+                     CampaignDialog dialog(
+                         form, {{dir.path(), [](const QString &, bool, const QString &) {}}, {}, QDate::currentDate()});
                      dialog.show();
                      QEventLoop loop;
                      QObject::connect(&dialog, &CampaignDialog::prepared, &loop, &QEventLoop::quit);

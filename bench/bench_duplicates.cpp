@@ -66,10 +66,12 @@ int main(int argc, char *argv[])
     LocalClient client(file);
     QList<DuplicatePair> pairs;
     const double seconds = best([&] { pairs = FindProbableDuplicates(client); });
-    const auto byPerson = std::count_if(pairs.cbegin(), pairs.cend(),
-                                        [](const DuplicatePair &p) { return p.rule == QStringLiteral("ФИО и дата рождения"); });
-    out << client.ExecuteList(QStringLiteral("SELECT count(*) FROM Patients")).Get(1, 0) << " students: " << pairs.size()
-        << " pairs, " << byPerson << " of them by name and date of birth; the self-join " << joined << " pairs" << Qt::endl;
+    const auto byPerson = std::count_if(pairs.cbegin(), pairs.cend(), [](const DuplicatePair &p) {
+        return p.rule == QStringLiteral("ФИО и дата рождения");
+    });
+    out << client.ExecuteList(QStringLiteral("SELECT count(*) FROM Patients")).Get(1, 0)
+        << " students: " << pairs.size() << " pairs, " << byPerson
+        << " of them by name and date of birth; the self-join " << joined << " pairs" << Qt::endl;
     bench::printFigure(QStringLiteral("probable duplicates"), seconds, floor, 3);
     return 0;
 }

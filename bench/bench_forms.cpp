@@ -33,7 +33,8 @@ int main(int argc, char *argv[])
     };
     const double floor = best([&] {
         bench::sqlite3Seconds(
-            file, "select p.Kurs, count(*) from Patients p join PersonDiagnoses pd on pd.Source = p.ID group by p.Kurs;\n");
+            file,
+            "select p.Kurs, count(*) from Patients p join PersonDiagnoses pd on pd.Source = p.ID group by p.Kurs;\n");
     });
     LocalClient client(file);
     TSQLMO mo;

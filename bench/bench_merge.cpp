@@ -39,12 +39,13 @@ QByteArray attachCopies(const QStringList &files)
 {
     QByteArray sql = "PRAGMA synchronous=OFF;\n";
     for (const QString &file : files)
-        sql += "ATTACH '" + file.toUtf8() + "' AS s; BEGIN;"
-               " INSERT INTO Patients(Fam, Im, Ot, Sex, Dr, SPNum, Kurs, GrZdor, DateObsl, Anketa)"
-               " SELECT Fam, Im, Ot, Sex, Dr, SPNum, Kurs, GrZdor, DateObsl, Anketa FROM s.Patients ORDER BY ID;"
-               " INSERT INTO PersonDiagnoses(Source, Dest, Harakter, DiagDesc, DispUch, DisNew)"
-               " SELECT Source, Dest, Harakter, DiagDesc, DispUch, DisNew FROM s.PersonDiagnoses WHERE Dest <= 10112;"
-               " COMMIT; DETACH s;\n";
+        sql += "ATTACH '" + file.toUtf8()
+               + "' AS s; BEGIN;"
+                 " INSERT INTO Patients(Fam, Im, Ot, Sex, Dr, SPNum, Kurs, GrZdor, DateObsl, Anketa)"
+                 " SELECT Fam, Im, Ot, Sex, Dr, SPNum, Kurs, GrZdor, DateObsl, Anketa FROM s.Patients ORDER BY ID;"
+                 " INSERT INTO PersonDiagnoses(Source, Dest, Harakter, DiagDesc, DispUch, DisNew)"
+                 " SELECT Source, Dest, Harakter, DiagDesc, DispUch, DisNew FROM s.PersonDiagnoses WHERE Dest <= 10112;"
+                 " COMMIT; DETACH s;\n";
     return sql;
 }
 
@@ -66,13 +67,15 @@ int main(int argc, char *argv[])
         writeUnload(unloads.last(), students, random);
     }
     const QString local = dir.filePath("zoriva.db3"), floorDb = dir.filePath("floor.db3");
-    { LocalClient create(local); }
+    {
+        LocalClient create(local);
+    }
     QFile::copy(local, floorDb);
 
     const double floor = bench::sqlite3Seconds(floorDb, attachCopies(unloads));
     const LocalDatabase database{local, true, [] {}, [] {}};
-    const MergeCallbacks callbacks{[](const QString &, const QString &) { return true; },
-                                   [](const QString &, NotificationKind, int) {}, {}};
+    const MergeCallbacks callbacks{
+        [](const QString &, const QString &) { return true; }, [](const QString &, NotificationKind, int) {}, {}};
     const double merge = bench::secondsOf([&] { MergeDatabases(database, {import, backup, dir.path()}, callbacks); });
     bench::printFigure(QStringLiteral("merge of %1 unloads × %2 students").arg(files).arg(students), merge, floor, 1.5);
     return 0;

@@ -17,8 +17,8 @@
 
 namespace {
 
-const char *const Headings[] = {"№",   "Фамилия", "Имя",  "Отчество", "Дата рождения", "Пол", "Курс",
-                                "Полис", "СМО",   "Город", "Улица",   "Дом",           "Кв."};
+const char *const Headings[] = {"№",     "Фамилия", "Имя",   "Отчество", "Дата рождения", "Пол", "Курс",
+                                "Полис", "СМО",     "Город", "Улица",    "Дом",           "Кв."};
 
 // "ИВАНОВА" as a list writes it, "Иванова".
 std::string written(const QByteArray &capitals)
@@ -61,7 +61,8 @@ ListRow student(bench::datagen::Random &random, int number)
 
 class ListSheet {
 public:
-    explicit ListSheet(lxw_workbook *book) : m_sheet(workbook_add_worksheet(book, nullptr)), m_date(workbook_add_format(book))
+    explicit ListSheet(lxw_workbook *book)
+        : m_sheet(workbook_add_worksheet(book, nullptr)), m_date(workbook_add_format(book))
     {
         format_set_num_format(m_date, "dd.mm.yyyy");
         text(0, 0, "Список студентов медицинского колледжа");
@@ -73,7 +74,7 @@ public:
     {
         worksheet_write_number(m_sheet, at, 0, row.number, nullptr);
         const std::pair<lxw_col_t, const std::string *> texts[] = {
-            {1, &row.fam},    {2, &row.im},       {3, &row.ot},      {5, &row.sex},  {7, &row.policy},
+            {1, &row.fam},     {2, &row.im},      {3, &row.ot},     {5, &row.sex},  {7, &row.policy},
             {8, &row.company}, {10, &row.street}, {11, &row.house}, {12, &row.flat}};
         for (const auto &[col, value] : texts)
             text(at, col, *value);
@@ -158,7 +159,7 @@ int main(int argc, char *argv[])
     }
     QTextStream out(stdout);
     bench::printFigure(QStringLiteral("import of a list of %1 students").arg(students), program, floor, 2);
-    out << "  (read " << QString::number(read, 'f', 3) << " s, check " << QString::number(plan, 'f', 3)
-        << " s, write " << QString::number(commit, 'f', 3) << " s; " << RosterImportSummary(result) << ")" << Qt::endl;
+    out << "  (read " << QString::number(read, 'f', 3) << " s, check " << QString::number(plan, 'f', 3) << " s, write "
+        << QString::number(commit, 'f', 3) << " s; " << RosterImportSummary(result) << ")" << Qt::endl;
     return 0;
 }

@@ -114,8 +114,8 @@ int main(int argc, char *argv[])
     auto *button = window.findChild<QPushButton *>(QStringLiteral("btnSearch"));
     auto *grid = window.findChild<StudentGrid *>(QStringLiteral("dgPatients"));
     if (!box || !button || !grid || grid->model()->rowCount() != students || !dialogs.errors.isEmpty()) {
-        out << "the window did not show the list of " << students << " students " << dialogs.errors.join(QStringLiteral("; "))
-            << Qt::endl;
+        out << "the window did not show the list of " << students << " students "
+            << dialogs.errors.join(QStringLiteral("; ")) << Qt::endl;
         return 1;
     }
 

@@ -10,10 +10,10 @@
 #include "storage/remote/remoteclient.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
@@ -268,7 +268,8 @@ int runBenchmark()
     QFile key(keyFile);
     if (!key.open(QIODevice::ReadOnly))
         throw StorageError("no server key");
-    RemoteClient checker(NetworkConnector(QStringLiteral("127.0.0.1"), port, ParseAccessKey(QString::fromLatin1(key.readAll()))));
+    RemoteClient checker(
+        NetworkConnector(QStringLiteral("127.0.0.1"), port, ParseAccessKey(QString::fromLatin1(key.readAll()))));
     seedList(checker);
     // The server holds the file open with writes perhaps still in its journal: copy one committed state.
     LocalClient(dir.filePath(QStringLiteral("server/zoriva.db3")))

@@ -14,11 +14,11 @@
 #include "datagen.h"
 
 #include "app/frmmain.h"
+#include "records/studentlist.h"
+#include "records/widgets/studentgrid.h"
 #include "storage/config.h"
 #include "storage/remote/accesskey.h"
 #include "storage/remote/serve.h"
-#include "records/studentlist.h"
-#include "records/widgets/studentgrid.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -164,7 +164,9 @@ void prepareNetworkFolder(const QString &network, const QString &server, quint16
     QFile key(ServerKeyFile(server));
     key.open(QIODevice::ReadOnly);
     StoreAccessKey(network, QString::fromLatin1(key.readAll()));
-    SaveConfig(QDir(network).filePath(QStringLiteral("config.xml")), {ConnectionType::NetworkComputer, ConnectionMode::LocalNetwork, QStringLiteral("127.0.0.1:%1").arg(port)}, 0);
+    SaveConfig(
+        QDir(network).filePath(QStringLiteral("config.xml")),
+        {ConnectionType::NetworkComputer, ConnectionMode::LocalNetwork, QStringLiteral("127.0.0.1:%1").arg(port)}, 0);
 }
 
 bool showedList(const WindowRun &window, int students)
@@ -239,13 +241,13 @@ int main(int argc, char *argv[])
 
     bench::printFigure(QStringLiteral("start-up until the list of %1 students is shown").arg(students), program, floor,
                        3);
-    out << "  (of which in the window process until the constructor returned: "
-        << QString::number(constructor, 'f', 3) << " s)" << Qt::endl;
+    out << "  (of which in the window process until the constructor returned: " << QString::number(constructor, 'f', 3)
+        << " s)" << Qt::endl;
     bench::printFigure(QStringLiteral("a network computer's start-up until the list is shown, against the local one"),
                        network, program, 3);
     bench::printAgainstMark(QStringLiteral("peak memory of the window with the list (VmHWM)"), peak, -1, 200,
                             QStringLiteral("MB"));
-    out << "  (largest child's max RSS by getrusage: " << QString::number(children.ru_maxrss / 1024.0, 'f', 1)
-        << " MB)" << Qt::endl;
+    out << "  (largest child's max RSS by getrusage: " << QString::number(children.ru_maxrss / 1024.0, 'f', 1) << " MB)"
+        << Qt::endl;
     return 0;
 }

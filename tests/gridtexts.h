@@ -39,7 +39,7 @@ inline bool headingWhole(const QHeaderView &header, int section)
     option.textAlignment = header.defaultAlignment();
     const QRect label = header.style()->subElementRect(QStyle::SE_HeaderLabel, &option, &header);
     const QRect arrow = header.style()->subElementRect(QStyle::SE_HeaderArrow, &option, &header);
-    const QRect text = QStyle::alignedRect(Qt::LeftToRight, option.textAlignment,
-                                           option.fontMetrics.size(0, option.text), label);
+    const QRect text =
+        QStyle::alignedRect(Qt::LeftToRight, option.textAlignment, option.fontMetrics.size(0, option.text), label);
     return label.contains(text) && !text.intersects(arrow);
 }

@@ -12,15 +12,15 @@
 
 namespace testsupport {
 
-class SmallDisk
-{
+class SmallDisk {
 public:
     explicit SmallDisk(qint64 bytes)
     {
         if (!m_folder.isValid() || ::geteuid() != 0)
             return;
         const QByteArray options = "size=" + QByteArray::number(bytes);
-        m_mounted = ::mount("tmpfs", QFile::encodeName(m_folder.path()).constData(), "tmpfs", 0, options.constData()) == 0;
+        m_mounted =
+            ::mount("tmpfs", QFile::encodeName(m_folder.path()).constData(), "tmpfs", 0, options.constData()) == 0;
     }
     ~SmallDisk()
     {
@@ -53,8 +53,8 @@ private:
 } // namespace testsupport
 
 // Skips the calling test when no small disk can be mounted here.
-#define REQUIRE_SMALL_DISK(disk) \
-    do { \
-        if (!(disk).isMounted()) \
-            QSKIP("a tmpfs cannot be mounted here (needs root); the full-disk case is not run"); \
+#define REQUIRE_SMALL_DISK(disk)                                                                                       \
+    do {                                                                                                               \
+        if (!(disk).isMounted())                                                                                       \
+            QSKIP("a tmpfs cannot be mounted here (needs root); the full-disk case is not run");                       \
     } while (false)

@@ -64,8 +64,7 @@ private slots:
     void decodeKeepsWhatItDoesNotRead()
     {
         const AnketaAnswers held = DecodeAnketa(Marked({{2, u'Д'}, {8, u'Д'}}));
-        QCOMPARE(EncodeAnketa(DecodeAnketa(Marked({{8, u'?'}}, "-Н-Н"), held)),
-                 Marked({{8, u'Д'}}));
+        QCOMPARE(EncodeAnketa(DecodeAnketa(Marked({{8, u'?'}}, "-Н-Н"), held)), Marked({{8, u'Д'}}));
     }
 
     void sightCoupling_data()
@@ -102,17 +101,23 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("answer");
 
-        QTest::newRow("heading") << Unanswered << 1 << 0 << "Перенесенные заболевания" << "";
+        QTest::newRow("heading") << Unanswered << 1 << 0 << "Перенесенные заболевания"
+                                 << "";
         QTest::newRow("misspelt heading")
-            << Unanswered << 37 << 0 << "Заболевания родственников (родители, братья, сетры, дедушки, бабушки)" << "";
-        QTest::newRow("sub-question") << Unanswered << 28 << 2 << "на придатачных пазухах носа" << "Нет";
-        QTest::newRow("frequency") << Unanswered << 55 << 1 << "Употребление психоактивных веществ" << "Никогда";
-        QTest::newRow("yes") << Marked({{49, u'Д'}}) << 49 << 1
-                             << "Болезни щитовидной железы (зоб и тереотоксикоз)" << "Да";
+            << Unanswered << 37 << 0 << "Заболевания родственников (родители, братья, сетры, дедушки, бабушки)"
+            << "";
+        QTest::newRow("sub-question") << Unanswered << 28 << 2 << "на придатачных пазухах носа"
+                                      << "Нет";
+        QTest::newRow("frequency") << Unanswered << 55 << 1 << "Употребление психоактивных веществ"
+                                   << "Никогда";
+        QTest::newRow("yes") << Marked({{49, u'Д'}}) << 49 << 1 << "Болезни щитовидной железы (зоб и тереотоксикоз)"
+                             << "Да";
         QTest::newRow("Д on a composite line") << Marked({{3, u'Д'}}) << 3 << 1 << "Болезни органов кровообращения"
-                                                << "Да";
-        QTest::newRow("meaningless character") << Marked({{2, u'X'}}) << 2 << 1 << "Туберкулез" << "X";
-        QTest::newRow("past the lines") << Marked({{58, u'Р'}}) << 58 << 1 << "" << "Регулярно";
+                                               << "Да";
+        QTest::newRow("meaningless character") << Marked({{2, u'X'}}) << 2 << 1 << "Туберкулез"
+                                               << "X";
+        QTest::newRow("past the lines") << Marked({{58, u'Р'}}) << 58 << 1 << ""
+                                        << "Регулярно";
     }
     void printedLines()
     {

@@ -141,10 +141,14 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<bool>("highlighted");
 
-        QTest::newRow("never") << "Onemenuitem1" << "Никогда" << false;
-        QTest::newRow("rarely") << "forrightclickselection1" << "Крайне редко" << true;
-        QTest::newRow("episodically") << "withpopupmenu1" << "Эпизодически" << true;
-        QTest::newRow("regularly") << "N8" << "Регулярно" << true;
+        QTest::newRow("never") << "Onemenuitem1"
+                               << "Никогда" << false;
+        QTest::newRow("rarely") << "forrightclickselection1"
+                                << "Крайне редко" << true;
+        QTest::newRow("episodically") << "withpopupmenu1"
+                                      << "Эпизодически" << true;
+        QTest::newRow("regularly") << "N8"
+                                   << "Регулярно" << true;
     }
     void frequencyMenu()
     {

@@ -173,10 +173,7 @@ class TestCampaign : public QObject {
         }
     }
 
-    QList<CampaignChart> charts(bool centre)
-    {
-        return MakeCampaignCharts(ReadCampaignFigures(context(centre)), Dates);
-    }
+    QList<CampaignChart> charts(bool centre) { return MakeCampaignCharts(ReadCampaignFigures(context(centre)), Dates); }
 
     static const CampaignChart &chart(const QList<CampaignChart> &all, const QString &name)
     {
@@ -261,7 +258,8 @@ private slots:
         QCOMPARE(series(classes, "Впервые выявлено").values, (QList<int>{2, 2, 0, 1}));
         for (int i = 0; i < keys.size(); ++i) {
             QCOMPARE(QString::number(series(classes, "Всего").values[i]), pril5.cells.value("mAllDS" + keys[i]));
-            QCOMPARE(QString::number(series(classes, "Впервые выявлено").values[i]), pril5.cells.value("mNewDS" + keys[i]));
+            QCOMPARE(QString::number(series(classes, "Впервые выявлено").values[i]),
+                     pril5.cells.value("mNewDS" + keys[i]));
         }
         QCOMPARE(series(classes, "Всего").tips[0], "Болезни органов дыхания (J00–J99.8): всего 3, впервые выявлено 2");
     }

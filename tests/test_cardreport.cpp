@@ -30,7 +30,8 @@ QStringList printedLines(const PreparedReport &report)
     return lines;
 }
 
-const QStringList Signature{"Врач", "_______________", "_____________________________________", "(подпись)", "(Ф.И.О.)"};
+const QStringList Signature{"Врач", "_______________", "_____________________________________", "(подпись)",
+                            "(Ф.И.О.)"};
 
 } // namespace
 
@@ -88,33 +89,66 @@ private slots:
         m_client->Add(mo);
 
         TSQLPatients petrova;
-        petrova.Fam = "Петрова"; petrova.Im = "Анна"; petrova.Ot = "Сергеевна"; petrova.Sex = "Ж";
+        petrova.Fam = "Петрова";
+        petrova.Im = "Анна";
+        petrova.Ot = "Сергеевна";
+        petrova.Sex = "Ж";
         petrova.Dr = day(2005, 3, 14);
-        petrova.Gorod = "г.Курган, "; petrova.Ulica = " Ленина "; petrova.Dom = "12"; petrova.Kv = "5";
-        petrova.SPSer = "45"; petrova.SPNum = "123456"; petrova.SPComp = "Росно";
-        petrova.MO = int(mo.ID); petrova.Kurs = 2; petrova.UZ = "Курганский государственный университет";
-        petrova.Mass = 55.5; petrova.Rost = 165; petrova.ArtDavl = "110/70";
-        petrova.VTPom = "не рекомендована"; petrova.Inv = "нет"; petrova.GrZdor = "II"; petrova.SozPot = "нет";
+        petrova.Gorod = "г.Курган, ";
+        petrova.Ulica = " Ленина ";
+        petrova.Dom = "12";
+        petrova.Kv = "5";
+        petrova.SPSer = "45";
+        petrova.SPNum = "123456";
+        petrova.SPComp = "Росно";
+        petrova.MO = int(mo.ID);
+        petrova.Kurs = 2;
+        petrova.UZ = "Курганский государственный университет";
+        petrova.Mass = 55.5;
+        petrova.Rost = 165;
+        petrova.ArtDavl = "110/70";
+        petrova.VTPom = "не рекомендована";
+        petrova.Inv = "нет";
+        petrova.GrZdor = "II";
+        petrova.SozPot = "нет";
         petrova.NaprCZ = "да";
         petrova.DateObsl = petrova.DatePediator = day(2026, 9, 1);
-        petrova.DateOkulist = day(2026, 9, 2); petrova.DateAkGen = day(2026, 9, 3);
+        petrova.DateOkulist = day(2026, 9, 2);
+        petrova.DateAkGen = day(2026, 9, 3);
         petrova.DateAnalizKr = petrova.DateAMochi = day(2026, 9, 4);
-        petrova.DateEkg = day(2026, 9, 5); petrova.DatePikf = day(2026, 9, 6);
+        petrova.DateEkg = day(2026, 9, 5);
+        petrova.DatePikf = day(2026, 9, 6);
         QString answers = DefaultAnketa();
-        answers[1] = u'Д'; answers[22] = u'Д'; answers[23] = u'Д'; answers[54] = u'Э'; answers[56] = u'Д';
+        answers[1] = u'Д';
+        answers[22] = u'Д';
+        answers[23] = u'Д';
+        answers[54] = u'Э';
+        answers[56] = u'Д';
         petrova.Anketa = answers;
         m_students["Петрова"] = addStudent(petrova);
 
         TSQLPatients sidorov;
-        sidorov.Fam = "Сидоров"; sidorov.Im = "Петр"; sidorov.Ot = "Ильич"; sidorov.Sex = "М";
-        sidorov.Dr = day(2004, 11, 2); sidorov.Poselok = "пос.Кетово"; sidorov.Dom = " 7 ";
-        sidorov.MO = int(mo.ID); sidorov.Kurs = 1; sidorov.UZ = "Кетовский колледж";
-        sidorov.DontPass = true; sidorov.RtF = "отказ";
-        sidorov.DatePediator = day(2026, 9, 1); sidorov.Anketa = QString(AnketaLineCount, u'Д');
+        sidorov.Fam = "Сидоров";
+        sidorov.Im = "Петр";
+        sidorov.Ot = "Ильич";
+        sidorov.Sex = "М";
+        sidorov.Dr = day(2004, 11, 2);
+        sidorov.Poselok = "пос.Кетово";
+        sidorov.Dom = " 7 ";
+        sidorov.MO = int(mo.ID);
+        sidorov.Kurs = 1;
+        sidorov.UZ = "Кетовский колледж";
+        sidorov.DontPass = true;
+        sidorov.RtF = "отказ";
+        sidorov.DatePediator = day(2026, 9, 1);
+        sidorov.Anketa = QString(AnketaLineCount, u'Д');
         m_students["Сидоров"] = addStudent(sidorov);
 
         TSQLPatients orlov;
-        orlov.Fam = "Орлов"; orlov.Sex = "М"; orlov.MO = int(mo.ID); orlov.DateAkGen = day(2026, 9, 3);
+        orlov.Fam = "Орлов";
+        orlov.Sex = "М";
+        orlov.MO = int(mo.ID);
+        orlov.DateAkGen = day(2026, 9, 3);
         orlov.Anketa = DefaultAnketa() + "ЖН";
         m_students["Орлов"] = addStudent(orlov);
 
@@ -185,16 +219,15 @@ private slots:
                                  "- флюрография: Медотвод",
                                  "- пикфлоуметрия: 06.09.2026"}
                    + Signature;
-        QTest::newRow("questionnaire, did not pass")
-            << "Сидоров" << false
-            << QStringList{"Анамнестическая анкета",
-                           "Не проходил дипансеризацию, причина: отказ",
-                           "Общие сведения",
-                           "Дата обследования: дата не указана",
-                           "Учебное заведение: Кетовский колледж, Курс: 1",
-                           "Фамилия, имя, отчество: Сидоров Петр Ильич",
-                           "Дата рождения: 02.11.2004",
-                           "Адрес домашний: пос.Кетово, д. 7"};
+        QTest::newRow("questionnaire, did not pass") << "Сидоров" << false
+                                                     << QStringList{"Анамнестическая анкета",
+                                                                    "Не проходил дипансеризацию, причина: отказ",
+                                                                    "Общие сведения",
+                                                                    "Дата обследования: дата не указана",
+                                                                    "Учебное заведение: Кетовский колледж, Курс: 1",
+                                                                    "Фамилия, имя, отчество: Сидоров Петр Ильич",
+                                                                    "Дата рождения: 02.11.2004",
+                                                                    "Адрес домашний: пос.Кетово, д. 7"};
     }
     void printouts()
     {
@@ -213,10 +246,11 @@ private slots:
                                  "Фамилия, имя, отчество: Петрова Анна Сергеевна",
                                  "Дата рождения: 14.03.2005",
                                  "Адрес домашний: г.Курган, ул. Ленина, д. 12, кв. 5"};
-        QCOMPARE(printedLines(print("Петрова", false, true)),
-                 (header + QStringList{"Туберкулез: Да", "Нарушения зрения: Да", "-  глаукома: Да",
-                                       "Употребление психоактивных веществ: Эпизодически",
-                                       "Занятия физической культурой: Да"}));
+        QCOMPARE(
+            printedLines(print("Петрова", false, true)),
+            (header
+             + QStringList{"Туберкулез: Да", "Нарушения зрения: Да", "-  глаукома: Да",
+                           "Употребление психоактивных веществ: Эпизодически", "Занятия физической культурой: Да"}));
         const QStringList full = printedLines(print("Петрова", false));
         QCOMPARE(full.size(), header.size() + AnketaLineCount);
         QCOMPARE(full.mid(header.size(), 5),
@@ -250,18 +284,28 @@ private slots:
         QTest::addColumn<QString>("student");
         QTest::addColumn<QString>("variable");
         QTest::addColumn<QVariant>("value");
-        QTest::newRow("name in another case") << "Петрова" << "dpol" << QVariant("- акушера-гинеколога: 03.09.2026");
-        QTest::newRow("male student") << "Орлов" << "DPol" << QVariant(QString());
-        QTest::newRow("no diagnoses") << "Орлов" << "OZ" << QVariant("Диагноз: Практически здоров");
-        QTest::newRow("no recommendations") << "Орлов" << "Rekomend"
-                                            << QVariant("Рекомендаци по дальнейшему лечению: нет");
-        QTest::newRow("examination of a student who did not pass") << "Сидоров" << "DPed" << QVariant();
-        QTest::newRow("reason of a student who passed") << "Петрова" << "DontPass" << QVariant();
-        QTest::newRow("examination block shown") << "Петрова" << "mDPikf" << QVariant(true);
-        QTest::newRow("examination block hidden") << "Сидоров" << "MNAPRCZ" << QVariant(false);
-        QTest::newRow("reason block") << "Сидоров" << "mDontPass" << QVariant(true);
-        QTest::newRow("unknown name") << "Петрова" << "Nobody" << QVariant();
-        QTest::newRow("no student") << "" << "FIO" << QVariant();
+        QTest::newRow("name in another case") << "Петрова"
+                                              << "dpol" << QVariant("- акушера-гинеколога: 03.09.2026");
+        QTest::newRow("male student") << "Орлов"
+                                      << "DPol" << QVariant(QString());
+        QTest::newRow("no diagnoses") << "Орлов"
+                                      << "OZ" << QVariant("Диагноз: Практически здоров");
+        QTest::newRow("no recommendations") << "Орлов"
+                                            << "Rekomend" << QVariant("Рекомендаци по дальнейшему лечению: нет");
+        QTest::newRow("examination of a student who did not pass") << "Сидоров"
+                                                                   << "DPed" << QVariant();
+        QTest::newRow("reason of a student who passed") << "Петрова"
+                                                        << "DontPass" << QVariant();
+        QTest::newRow("examination block shown") << "Петрова"
+                                                 << "mDPikf" << QVariant(true);
+        QTest::newRow("examination block hidden") << "Сидоров"
+                                                  << "MNAPRCZ" << QVariant(false);
+        QTest::newRow("reason block") << "Сидоров"
+                                      << "mDontPass" << QVariant(true);
+        QTest::newRow("unknown name") << "Петрова"
+                                      << "Nobody" << QVariant();
+        QTest::newRow("no student") << ""
+                                    << "FIO" << QVariant();
     }
     void providerAnswers()
     {
@@ -293,11 +337,16 @@ private slots:
     {
         QTest::addColumn<QString>("extension");
         QTest::addColumn<QString>("entry"); // the part holding the text; the PDF is read by pdftotext
-        QTest::newRow("pdf") << "pdf" << "";
-        QTest::newRow("odt") << "odt" << "content.xml";
-        QTest::newRow("ods") << "ods" << "content.xml";
-        QTest::newRow("docx") << "docx" << "word/document.xml";
-        QTest::newRow("xlsx") << "xlsx" << "xl/sharedStrings.xml";
+        QTest::newRow("pdf") << "pdf"
+                             << "";
+        QTest::newRow("odt") << "odt"
+                             << "content.xml";
+        QTest::newRow("ods") << "ods"
+                             << "content.xml";
+        QTest::newRow("docx") << "docx"
+                              << "word/document.xml";
+        QTest::newRow("xlsx") << "xlsx"
+                              << "xl/sharedStrings.xml";
     }
     void cardExportsReadBack()
     {
@@ -305,11 +354,12 @@ private slots:
         QFETCH(QString, entry);
         const QString path = m_dir.filePath("card." + extension);
         print("Петрова", true).WriteByExtension(path);
-        const QString text = entry.isEmpty() ? testsupport::pdfText(path)
-                                             : QString::fromUtf8(testsupport::zipEntry(path, entry.toUtf8().constData()));
-        for (const char *line : {"Карта диспансеризации студентов", "Фамилия, имя, отчество: Петрова Анна Сергеевна",
-                                 "Адрес проживания: г.Курган, ул. Ленина, д. 12, кв. 5", "- флюрография: Медотвод",
-                                 "(подпись)"})
+        const QString text = entry.isEmpty()
+                                 ? testsupport::pdfText(path)
+                                 : QString::fromUtf8(testsupport::zipEntry(path, entry.toUtf8().constData()));
+        for (const char *line :
+             {"Карта диспансеризации студентов", "Фамилия, имя, отчество: Петрова Анна Сергеевна",
+              "Адрес проживания: г.Курган, ул. Ленина, д. 12, кв. 5", "- флюрография: Медотвод", "(подпись)"})
             QVERIFY2(text.contains(QString::fromUtf8(line)), line);
     }
 
@@ -319,11 +369,11 @@ private slots:
         QTest::addColumn<QString>("address");
         QTest::newRow("every part") << QStringList{"ЗАРЕЧЕНСК", "", "ЛЕНИНА", "5", "12"}
                                     << "ЗАРЕЧЕНСК, ул. ЛЕНИНА, д. 5, кв. 12";
-        QTest::newRow("settlement, no flat") << QStringList{"", "пос. Кетово", "Мира", "7", ""}
-                                             << "пос. Кетово, ул. Мира, д. 7";
+        QTest::newRow("settlement, no flat")
+            << QStringList{"", "пос. Кетово", "Мира", "7", ""} << "пос. Кетово, ул. Мира, д. 7";
         QTest::newRow("blank parts skipped") << QStringList{" ", "\t", "", " 3 ", "  "} << "д. 3";
-        QTest::newRow("separator typed into a part") << QStringList{"г.Курган, ", "", "Гоголя ,", "1", ""}
-                                                     << "г.Курган, ул. Гоголя, д. 1";
+        QTest::newRow("separator typed into a part")
+            << QStringList{"г.Курган, ", "", "Гоголя ,", "1", ""} << "г.Курган, ул. Гоголя, д. 1";
         QTest::newRow("nothing") << QStringList{"", "", "", "", ""} << "";
     }
     void homeAddress()
@@ -331,8 +381,11 @@ private slots:
         QFETCH(QStringList, parts);
         QFETCH(QString, address);
         TSQLPatients student;
-        student.Gorod = parts[0]; student.Poselok = parts[1]; student.Ulica = parts[2];
-        student.Dom = parts[3]; student.Kv = parts[4];
+        student.Gorod = parts[0];
+        student.Poselok = parts[1];
+        student.Ulica = parts[2];
+        student.Dom = parts[3];
+        student.Kv = parts[4];
         QCOMPARE(HomeAddress(student), address);
     }
 

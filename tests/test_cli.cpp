@@ -48,9 +48,9 @@ private slots:
         const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.value(0), "program folder: " + folder + "/");
         QCOMPARE(lines.value(1), "database: " + folder + "/zoriva.db3");
-        QCOMPARE(lines.mid(2), QStringList({"content version: 3.32", "MO: 3", "Patients: 0", "PersonDiagnose: 40",
-                                            "PersonDiagnoses: 0", "Options: 1", "Statistic: 0", "Plan: 3",
-                                            "Rosters: 0"}));
+        QCOMPARE(lines.mid(2),
+                 QStringList({"content version: 3.32", "MO: 3", "Patients: 0", "PersonDiagnose: 40",
+                              "PersonDiagnoses: 0", "Options: 1", "Statistic: 0", "Plan: 3", "Rosters: 0"}));
         for (const char *sub : {"data", "import", "export", "backup"})
             QVERIFY(QDir(folder + "/" + sub).exists());
     }
@@ -94,7 +94,8 @@ private slots:
         const Run card = zoriva({"--dir", folder, "report", "card", "--out", folder + "/card.txt"});
         QCOMPARE(card.exitCode, 0);
         QVERIFY(testsupport::readFile(folder + "/card.txt").contains(QString("ИВАНОВА").toUtf8()));
-        QCOMPARE(zoriva({"--dir", folder, "report", "anketa", "--student", "99", "--out", folder + "/a.pdf"}).exitCode, 1);
+        QCOMPARE(zoriva({"--dir", folder, "report", "anketa", "--student", "99", "--out", folder + "/a.pdf"}).exitCode,
+                 1);
         QCOMPARE(zoriva({"--dir", folder, "report", "anketa", "--out", folder + "/a.pdf"}).exitCode, 0);
         QVERIFY(testsupport::readFile(folder + "/a.pdf").startsWith("%PDF"));
         // Each form by a line of its own heading.
@@ -123,12 +124,14 @@ private slots:
     {
         const QString folder = m_dir.filePath("centreform");
         QCOMPARE(zoriva({"--dir", folder, "info"}).exitCode, 0);
-        testsupport::writeFile(folder + "/installation.txt",
-                               "centre=1\ncentre_name=ГКУ «Заречный МИАЦ»\ncentre_address=г. Заречный, ул. Садовая, 7\n");
+        testsupport::writeFile(
+            folder + "/installation.txt",
+            "centre=1\ncentre_name=ГКУ «Заречный МИАЦ»\ncentre_address=г. Заречный, ул. Садовая, 7\n");
         {
             LocalClient client(folder + "/zoriva.db3");
             client.Execute("INSERT INTO Patients(Fam, Sex, MO) VALUES('ИВАНОВ', 'М', 1)");
-            client.Execute("INSERT INTO Statistic(MO, Name, Value) VALUES(1, 'PlanStudII', 200), (2, 'PlanStudIII', 45)");
+            client.Execute(
+                "INSERT INTO Statistic(MO, Name, Value) VALUES(1, 'PlanStudII', 200), (2, 'PlanStudIII', 45)");
         }
         const QString out = folder + "/pril4.txt";
         const Run run = zoriva({"--dir", folder, "report", "pril4", "--out", out});
@@ -192,10 +195,11 @@ private slots:
         QCOMPARE(merge.exitCode, 1);
         const QStringList backups = QDir(folder + "/backup").entryList({"*_merge.zip"}, QDir::Files);
         QCOMPARE(backups.size(), 1);
-        QVERIFY2(merge.out.contains("объединение баз не выполнено, рабочая база осталась прежней. Данные до объединения "
-                                    "сохранены в архиве "
-                                    + QDir::toNativeSeparators(folder + "/backup/" + backups[0])),
-                 qPrintable(merge.out));
+        QVERIFY2(
+            merge.out.contains("объединение баз не выполнено, рабочая база осталась прежней. Данные до объединения "
+                               "сохранены в архиве "
+                               + QDir::toNativeSeparators(folder + "/backup/" + backups[0])),
+            qPrintable(merge.out));
         QVERIFY2(!merge.out.contains("успешно объеденена"), qPrintable(merge.out));
         QCOMPARE(studentsAtNextStart(folder), ownStudents());
     }
@@ -246,16 +250,14 @@ private slots:
         testsupport::writeUnload(folder + "/import", "B", 1, "3,2", 2);
         const Run merge = zoriva({"--dir", folder, "merge", "--yes"});
         QCOMPARE(merge.exitCode, 0);
-        QVERIFY2(merge.out.contains("\nОбъединение баз выполнено: принято файлов — 1, не принято — 1; объединено студентов — 2, "
-                                    "диагнозов — 2; копия базы до объединения — "),
+        QVERIFY2(merge.out.contains(
+                     "\nОбъединение баз выполнено: принято файлов — 1, не принято — 1; объединено студентов — 2, "
+                     "диагнозов — 2; копия базы до объединения — "),
                  qPrintable(merge.out));
         QVERIFY2(merge.out.endsWith("\nНе приняты:\nB.db3 — старая версия программы\n"), qPrintable(merge.out));
     }
 
-    void unknownCommandIsBadUsage()
-    {
-        QCOMPARE(zoriva({"--dir", m_dir.filePath("x"), "frobnicate"}).exitCode, 2);
-    }
+    void unknownCommandIsBadUsage() { QCOMPARE(zoriva({"--dir", m_dir.filePath("x"), "frobnicate"}).exitCode, 2); }
 };
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -27,20 +27,16 @@ private slots:
         QTest::addColumn<int>("total");
         QTest::addColumn<QList<int>>("widths");
         // The headings alone take 220 pixels.
-        QTest::newRow("not even the headings fit: the grid scrolls")
-            << kColumns << 150 << QList<int>{40, 80, 100};
+        QTest::newRow("not even the headings fit: the grid scrolls") << kColumns << 150 << QList<int>{40, 80, 100};
         QTest::newRow("the name column gets its room before the long one")
             << kColumns << 300 << QList<int>{40, 160, 100};
-        QTest::newRow("the name whole, the long column next")
-            << kColumns << 400 << QList<int>{40, 200, 160};
+        QTest::newRow("the name whole, the long column next") << kColumns << 400 << QList<int>{40, 200, 160};
         QTest::newRow("two columns first share what they lack")
             << QList<ColumnNeed>{need(40, 140, 60, true), need(40, 340, 60, true)} << 280 << QList<int>{90, 190};
         // Everything whole takes 540; the 285 pixels more go 15:120:150.
-        QTest::newRow("room to spare follows the mean widths")
-            << kColumns << 825 << QList<int>{55, 320, 450};
+        QTest::newRow("room to spare follows the mean widths") << kColumns << 825 << QList<int>{55, 320, 450};
         QTest::newRow("an empty list shares by the headings")
-            << QList<ColumnNeed>{need(40, 0, 0), need(80, 0, 0), need(100, 0, 0)} << 440
-            << QList<int>{80, 160, 200};
+            << QList<ColumnNeed>{need(40, 0, 0), need(80, 0, 0), need(100, 0, 0)} << 440 << QList<int>{80, 160, 200};
     }
     void fitColumnWidths()
     {

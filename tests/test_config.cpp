@@ -16,10 +16,12 @@ private slots:
                                     "\t<connection>\r\n"
                                     "\t\t<ConnectionType>1</ConnectionType>\r\n"
                                     "\t\t<ConnectionMode>2</ConnectionMode>\r\n"
-                                    "\t\t<ConnectionString>" + QString("сервер.example").toUtf8() + "</ConnectionString>\r\n"
-                                    "\t\t<SelectedMO>7</SelectedMO>\r\n"
-                                    "\t</connection>\r\n"
-                                    "</config>\r\n";
+                                    "\t\t<ConnectionString>"
+                                    + QString("сервер.example").toUtf8()
+                                    + "</ConnectionString>\r\n"
+                                      "\t\t<SelectedMO>7</SelectedMO>\r\n"
+                                      "\t</connection>\r\n"
+                                      "</config>\r\n";
         QCOMPARE(testsupport::readFile(path), expected);
 
         const ConnectionSettings read = LoadConfig(path);

@@ -43,7 +43,9 @@ class TestContentUpgrade : public QObject {
     }
     Installation::Notify notify()
     {
-        return [this](const QString &text, NotificationKind kind) { m_messages << QString("%1:%2").arg(int(kind)).arg(text); };
+        return [this](const QString &text, NotificationKind kind) {
+            m_messages << QString("%1:%2").arg(int(kind)).arg(text);
+        };
     }
     static QString stored(Installation &i, const QString &sql) { return i.Client().ExecuteList(sql).Get(1, 0); }
 
@@ -94,7 +96,8 @@ private slots:
         QFile::remove(s->folder + "/Plan.csv");
         s->installation.CheckUpdates(false, notify());
         QCOMPARE(stored(s->installation, "SELECT Value FROM Options WHERE Name = 'Version'"), QString("3,32"));
-        QCOMPARE(m_messages, QStringList({"0:Ошибка обновления базы", "1:Ошибка при обновлении. Обратитесь к разработчику"}));
+        QCOMPARE(m_messages,
+                 QStringList({"0:Ошибка обновления базы", "1:Ошибка при обновлении. Обратитесь к разработчику"}));
     }
 
     void currentVersionFromMenuRefreshesPlanOnly()

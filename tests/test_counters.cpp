@@ -54,9 +54,8 @@ struct StatisticRow {
 
 // МО 1 is the selected one; МО 2 shows that the sums cover every МО.
 const StatisticRow Statistics[] = {
-    {1, "PlanStudII", 10}, {1, "PlanStudIII", -1}, {1, "PlanStudV", 4},
-    {1, "PlanM", 5},       {2, "PlanM", 7},
-    {1, "171", 30},        {2, "171", 10},         {1, "141", 25},     {1, "A151", 3},
+    {1, "PlanStudII", 10}, {1, "PlanStudIII", -1}, {1, "PlanStudV", 4}, {1, "PlanM", 5}, {2, "PlanM", 7},
+    {1, "171", 30},        {2, "171", 10},         {1, "141", 25},      {1, "A151", 3},
 };
 
 void fill(StorageClient &client)
@@ -126,7 +125,8 @@ void provide(const CounterContext &ctx, const QString &name, QVariant &value)
     SetValueIf(name, value, "UZZRDogovor", StatisticValue(ctx, "UZZRDogovor"));
     SetValueIf(name, value, "PlanStudA", SetCourseValues(ctx, name, value, "PlanStud", {}, true));
     SetValueIf(name, value, "StudA", SetCourseValues(ctx, name, value, "Stud", {}, false));
-    SetValueIf(name, value, "GrZdorIKursA", SetCourseValues(ctx, name, value, "GrZdorIKurs", R"( and GrZdor = "I")", false));
+    SetValueIf(name, value, "GrZdorIKursA",
+               SetCourseValues(ctx, name, value, "GrZdorIKurs", R"( and GrZdor = "I")", false));
     SetAgeBands(ctx, name, value, "P", {}, 1);
     SetNumberedAgeBands(ctx, name, value, 1);
     SetNumberedAgeBands(ctx, name, value, 7);
@@ -151,8 +151,9 @@ public:
 
 QList<int> summaryFigures(const DiagnosisSummary &s)
 {
-    QList<int> figures{s.diagnoses, s.firstDetected, s.chronic, s.chronicTakenFirst, s.youngMensChronic,
-                       s.youngMensChronicTakenFirst, int(s.perDest.size())};
+    QList<int> figures{s.diagnoses,          s.firstDetected,    s.chronic,
+                       s.chronicTakenFirst,  s.youngMensChronic, s.youngMensChronicTakenFirst,
+                       int(s.perDest.size())};
     for (const auto &place : s.recommended)
         figures << QList<int>(place.begin(), place.end());
     figures << QList<int>(s.treated.begin(), s.treated.end());
@@ -190,33 +191,94 @@ private slots:
             const char *name;
             QVariant expected;
         } filled[] = {
-            {"MOName", "ГБУЗ «Центральная больница»"}, {"moaddress", "ул. Ленина, 1"},
+            {"MOName", "ГБУЗ «Центральная больница»"},
+            {"moaddress", "ул. Ленина, 1"},
             // additional examinations: passed СРФ {1}, needed СРФ {2, 4}, passed ФУ {5}, needed ФУ {3}
-            {"DOPSRF", 1}, {"DONSRF", 3}, {"DOPSFU", 1}, {"donsfu", 2}, {"DONA", 5}, {"DOPA", 2},
+            {"DOPSRF", 1},
+            {"DONSRF", 3},
+            {"DOPSFU", 1},
+            {"donsfu", 2},
+            {"DONA", 5},
+            {"DOPA", 2},
             // recommended: sanatorium {1 (twice), 2}, polyclinic {2, 3}; the deleted student's row not
-            {"RekomendAll", 3}, {"RekomendAllM", 1}, {"RekomendAllW", 2}, {"RekomendSan", 2},
-            {"RekomendSanM", 1}, {"RekomendSanW", 1}, {"RekomendAPS", 2}, {"RekomendAPSM", 0},
-            {"rekomendapsw", 2}, {"RekomendSMU", 0},
+            {"RekomendAll", 3},
+            {"RekomendAllM", 1},
+            {"RekomendAllW", 2},
+            {"RekomendSan", 2},
+            {"RekomendSanM", 1},
+            {"RekomendSanW", 1},
+            {"RekomendAPS", 2},
+            {"RekomendAPSM", 0},
+            {"rekomendapsw", 2},
+            {"RekomendSMU", 0},
             // carried out: sanatorium {1, deleted}, polyclinic {2}
-            {"LOMA", 3}, {"LOMAPercent", "100,00"}, {"LOMAPS", 1}, {"LOMAPSPercent", "50,00"},
-            {"LOMSan", 2}, {"LOMSANPercent", "100,00"}, {"LOMSMU", 0}, {"LOMSMUPercent", "0"},
+            {"LOMA", 3},
+            {"LOMAPercent", "100,00"},
+            {"LOMAPS", 1},
+            {"LOMAPSPercent", "50,00"},
+            {"LOMSan", 2},
+            {"LOMSANPercent", "100,00"},
+            {"LOMSMU", 0},
+            {"LOMSMUPercent", "0"},
             // health groups: "нет" is group I
-            {"GrZdorI", 2}, {"GrZdorIM", 1}, {"GrZdorIW", 1}, {"GrZdorII", 2}, {"GrZdorIIM", 0},
-            {"GrZdorIII", 1}, {"GrZdorIIIM", 1}, {"GrZdorIV", 0},
+            {"GrZdorI", 2},
+            {"GrZdorIM", 1},
+            {"GrZdorIW", 1},
+            {"GrZdorII", 2},
+            {"GrZdorIIM", 0},
+            {"GrZdorIII", 1},
+            {"GrZdorIIIM", 1},
+            {"GrZdorIV", 0},
             // 2 disabled students against a list of 8 rows
-            {"InvAll", 2}, {"InvAllPercent", "25,00"},
-            {"Broken", 0}, {"men", 2},
-            {"DispOsmA", 3}, {"CountAllDS", 7}, {"CountNewDS", 2}, {"CountAllDSW", 2},
-            {"PlanAll", 0}, {"All", 3}, {"AllPercent", 0}, {"PlanM", 3}, {"M", 1}, {"MPercent", "33,33"},
-            {"PlanMSum", "12"}, {"PlanWSum", ""}, {"PlanWNumber", 0},
-            {"Comment", "примечание"}, {"UZZRDogovor", "0"},
-            {"PlanStudI", 0}, {"PlanStudII", 10}, {"PlanStudIII", 0}, {"PlanStudV", 4}, {"PlanStudA", 14},
-            {"StudI", 1}, {"StudII", 2}, {"StudIV", 0}, {"StudV", 1}, {"StudA", 5},
+            {"InvAll", 2},
+            {"InvAllPercent", "25,00"},
+            {"Broken", 0},
+            {"men", 2},
+            {"DispOsmA", 3},
+            {"CountAllDS", 7},
+            {"CountNewDS", 2},
+            {"CountAllDSW", 2},
+            {"PlanAll", 0},
+            {"All", 3},
+            {"AllPercent", 0},
+            {"PlanM", 3},
+            {"M", 1},
+            {"MPercent", "33,33"},
+            {"PlanMSum", "12"},
+            {"PlanWSum", ""},
+            {"PlanWNumber", 0},
+            {"Comment", "примечание"},
+            {"UZZRDogovor", "0"},
+            {"PlanStudI", 0},
+            {"PlanStudII", 10},
+            {"PlanStudIII", 0},
+            {"PlanStudV", 4},
+            {"PlanStudA", 14},
+            {"StudI", 1},
+            {"StudII", 2},
+            {"StudIV", 0},
+            {"StudV", 1},
+            {"StudA", 5},
             // per year only the stored "I" counts
-            {"GrZdorIKursI", 0}, {"GrZdorIKursII", 1}, {"GrZdorIKursA", 1},
-            {"P0to17", 40}, {"P0to14", 25}, {"P15to17", 15}, {"P15", "3"}, {"P15M", ""},
-            {"0to141", 25}, {"15to171", 15}, {"A151", "3"}, {"M151", ""}, {"0to147", 0}, {"A157", ""},
-            {"0to171", none}, {"Nabl14", none}, {"GrZdorVI", none}, {"LOMAPercentM", none}, {"", none},
+            {"GrZdorIKursI", 0},
+            {"GrZdorIKursII", 1},
+            {"GrZdorIKursA", 1},
+            {"P0to17", 40},
+            {"P0to14", 25},
+            {"P15to17", 15},
+            {"P15", "3"},
+            {"P15M", ""},
+            {"0to141", 25},
+            {"15to171", 15},
+            {"A151", "3"},
+            {"M151", ""},
+            {"0to147", 0},
+            {"A157", ""},
+            {"0to171", none},
+            {"Nabl14", none},
+            {"GrZdorVI", none},
+            {"LOMAPercentM", none},
+            {"", none},
         };
         for (const auto &c : filled)
             addCase("filled", c.name, c.expected);
@@ -224,8 +286,8 @@ private slots:
             const char *name;
             QVariant expected;
         } empty[] = {
-            {"DONA", 0}, {"RekomendAll", 0}, {"LOMA", 0}, {"LOMAPercent", "0"}, {"GrZdorI", 0},
-            {"InvAll", 0}, {"InvAllPercent", "0"}, {"StudA", 0}, {"PlanStudA", 0}, {"P0to17", 0},
+            {"DONA", 0},       {"RekomendAll", 0},     {"LOMA", 0},  {"LOMAPercent", "0"}, {"GrZdorI", 0},
+            {"InvAll", 0},     {"InvAllPercent", "0"}, {"StudA", 0}, {"PlanStudA", 0},     {"P0to17", 0},
             {"CountAllDS", 0}, {"Comment", "0"},
         };
         for (const auto &c : empty)
@@ -278,7 +340,8 @@ private slots:
                                  "СТАЦИОНАР СУБЪЕКТА РФ", "СТАЦИОНАР ФЕДЕРАЛЬНОГО УРОВНЯ", "САНАТОРИЙ"};
         const QStringList rekomend{"All", "APS", "SMU", "SRF", "SFU", "San"};
         const QStringList lechMerop{"LOMA", "LOMAPS", "LOMSMU", "LOMSSRF", "LOMSFU", "LOMSAN"};
-        const QList<QPair<QString, QString>> sexes{{"", ""}, {"M", R"( and p.Sex = "М")"}, {"W", R"( and p.Sex = "Ж")"}};
+        const QList<QPair<QString, QString>> sexes{
+            {"", ""}, {"M", R"( and p.Sex = "М")"}, {"W", R"( and p.Sex = "Ж")"}};
         CounterCache cache;
         const CounterContext ctx{*m_filled, {}, 8, cache};
         for (int key = 0; key < rekomend.size(); ++key) {
@@ -292,14 +355,15 @@ private slots:
             for (const auto &[suffix, sex] : sexes) {
                 QVariant value;
                 SetRekomendValues(ctx, "Rekomend" + rekomend[key] + suffix, value);
-                QCOMPARE(value, QVariant(CountRows(ctx, "select pds.Rekomend from Patients p  inner join PersonDiagnoses pds "
-                                                        "on p.ID = pds.Source where (" + condition("pds.Rekomend") + ")"
-                                                        + sex + " group by Source")));
+                QCOMPARE(value,
+                         QVariant(CountRows(ctx, "select pds.Rekomend from Patients p  inner join PersonDiagnoses pds "
+                                                 "on p.ID = pds.Source where ("
+                                                     + condition("pds.Rekomend") + ")" + sex + " group by Source")));
             }
             QVariant value;
             SetLechMeropValues(ctx, lechMerop[key], value);
             QCOMPARE(value, QVariant(CountRows(ctx, "select LechMerop from PersonDiagnoses where "
-                                                    + condition("LechMerop") + " group by Source")));
+                                                        + condition("LechMerop") + " group by Source")));
         }
     }
 
@@ -333,14 +397,16 @@ private slots:
         client.Execute(student, {2, "Ж"});
         client.Execute(student, {3, QVariant()});
         client.Execute(student, {4, "М"});
-        const QString diagnosis = "insert into PersonDiagnoses(Source, Dest, Rekomend, LechMerop, Harakter, DispUch, DisNew)"
-                                  " values (?, ?, ?, ?, ?, ?, ?)";
+        const QString diagnosis =
+            "insert into PersonDiagnoses(Source, Dest, Rekomend, LechMerop, Harakter, DispUch, DisNew)"
+            " values (?, ?, ?, ?, ?, ?, ?)";
         const QVariant null;
         const QVariantList rows[] = {
             {1, 5, "санаторий", "Санаторий", "хроническое заболевание", "ВЗЯТ ВПЕРВЫЕ", 1},
             {1, 5.0, "СТАЦИОНАР СУБЪЕКТА РФ", null, null, "взят впервые", 0},
             {1, 7, null, "НЕ ПРОВОДИЛИСЬ", "Функциональные Отклонения", null, null},
-            {2, 7, "АМБУЛАТОРНО-ПОЛИКЛИНИЧЕСКАЯ СЕТЬ", "амбулаторно-поликлиническая сеть", "хроническое заболевание", "состоял ранее", 1},
+            {2, 7, "АМБУЛАТОРНО-ПОЛИКЛИНИЧЕСКАЯ СЕТЬ", "амбулаторно-поликлиническая сеть", "хроническое заболевание",
+             "состоял ранее", 1},
             {3, null, "САНАТОРИЙ", "САНАТОРИЙ", "хроническое заболевание", "взят впервые", 1},
             {4, 9, "НЕ ТРЕБУЕТСЯ", "", "", "взят впервые", 0},
             {0, 9, "САНАТОРИЙ", "САНАТОРИЙ", "хроническое заболевание", "взят впервые", 1},
@@ -383,8 +449,9 @@ private slots:
             QCOMPARE(summary.*students.students,
                      count("select 1 from Patients p inner join PersonDiagnoses pds on p.ID = pds.Source where 1"
                            + sexes[students.sex] + students.firstDetected + " group by pds.Source"));
-        const QString youngMensChronic = R"(select 1 from Patients p inner join PersonDiagnoses pds on p.ID = pds.Source )"
-                                         R"(where p.Sex = "М" and pds.Harakter <> "функциональные отклонения")";
+        const QString youngMensChronic =
+            R"(select 1 from Patients p inner join PersonDiagnoses pds on p.ID = pds.Source )"
+            R"(where p.Sex = "М" and pds.Harakter <> "функциональные отклонения")";
         QCOMPARE(summary.youngMensChronic, count(youngMensChronic));
         QCOMPARE(summary.youngMensChronicTakenFirst, count(youngMensChronic + R"( and pds.DispUch = "взят впервые")"));
         const QString chronic = R"(select 1 from PersonDiagnoses where Harakter <> "функциональные отклонения")";
@@ -395,7 +462,8 @@ private slots:
 
         const QStringList selections{"1", "DisNew = 1", R"(DispUch = "взят впервые")"};
         const QString youngMan = R"( and Source in (select ID from Patients where Sex = "М"))";
-        QCOMPARE(int(summary.perDest.size()), count("select Dest from PersonDiagnoses where Dest is not null group by Dest"));
+        QCOMPARE(int(summary.perDest.size()),
+                 count("select Dest from PersonDiagnoses where Dest is not null group by Dest"));
         for (const auto &[dest, counts] : summary.perDest)
             for (int selection = 0; selection < selections.size(); ++selection) {
                 const QString where = " where Dest = " + QString::number(dest) + " and " + selections[selection];
@@ -404,7 +472,7 @@ private slots:
             }
         // The statements agree with the hand count of a few cells.
         QCOMPARE(summary.recommended[5][1], 1); // "санаторий" of student 1, "м"
-        QCOMPARE(summary.treated[4], 1);        // the two diagnoses of no student are one group
+        QCOMPARE(summary.treated[4], 1); // the two diagnoses of no student are one group
     }
 
     // The summary read ahead on a second client is the one read on the first, also when the second

@@ -36,7 +36,8 @@ QStringList listedCodes(const ResultTable &list)
 
 qint64 rowsOf(StorageClient &client, qint64 student)
 {
-    return client.ExecuteList(QStringLiteral("SELECT count(*) FROM PersonDiagnoses WHERE Source=?"), {student}).GetInt(1, 0);
+    return client.ExecuteList(QStringLiteral("SELECT count(*) FROM PersonDiagnoses WHERE Source=?"), {student})
+        .GetInt(1, 0);
 }
 
 } // namespace
@@ -146,11 +147,16 @@ private slots:
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("desc"); // empty: not in the dictionary
-        QTest::newRow("code with a point") << "A01.0" << "Брюшной тиф";
-        QTest::newRow("heading code") << "A03" << "Шигеллез";
-        QTest::newRow("unknown") << "D55.5" << "";
-        QTest::newRow("incomplete") << "A01." << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("code with a point") << "A01.0"
+                                           << "Брюшной тиф";
+        QTest::newRow("heading code") << "A03"
+                                      << "Шигеллез";
+        QTest::newRow("unknown") << "D55.5"
+                                 << "";
+        QTest::newRow("incomplete") << "A01."
+                                    << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void lookUpAnswersTheEntryOrNone()
     {
@@ -165,16 +171,26 @@ private slots:
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("latin");
-        QTest::newRow("В") << "В" << "D";
-        QTest::newRow("lower-case в") << "в" << "D";
-        QTest::newRow("Ф") << "Ф" << "A";
-        QTest::newRow("Й") << "Й" << "Q";
-        QTest::newRow("Ю on the point key") << "Ю" << ".";
-        QTest::newRow("Б on the comma key") << "Б" << ",";
-        QTest::newRow("Х on a bracket key") << "Х" << "[";
-        QTest::newRow("Ё") << "ё" << "`";
-        QTest::newRow("Latin letter") << "D" << "D";
-        QTest::newRow("digit") << "5" << "5";
+        QTest::newRow("В") << "В"
+                           << "D";
+        QTest::newRow("lower-case в") << "в"
+                                      << "D";
+        QTest::newRow("Ф") << "Ф"
+                           << "A";
+        QTest::newRow("Й") << "Й"
+                           << "Q";
+        QTest::newRow("Ю on the point key") << "Ю"
+                                            << ".";
+        QTest::newRow("Б on the comma key") << "Б"
+                                            << ",";
+        QTest::newRow("Х on a bracket key") << "Х"
+                                            << "[";
+        QTest::newRow("Ё") << "ё"
+                           << "`";
+        QTest::newRow("Latin letter") << "D"
+                                      << "D";
+        QTest::newRow("digit") << "5"
+                               << "5";
     }
     void russianKeyToLatin()
     {

@@ -116,7 +116,8 @@ private slots:
         QTest::newRow("unknown code") << true << "A99" << false << false << false << true << false << false << 0;
         QTest::newRow("known code") << true << "A01.1" << false << false << false << true << true << false << 0;
         QTest::newRow("one added") << true << "A01.1" << true << false << false << true << true << true << 1;
-        QTest::newRow("the only one deleted") << true << "A01.1" << true << true << true << false << false << false << 0;
+        QTest::newRow("the only one deleted")
+            << true << "A01.1" << true << true << true << false << false << false << 0;
     }
     void statesFollowTheListAndTheCheckBox()
     {
@@ -230,17 +231,28 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("known");
-        QTest::newRow("code") << "A01.1" << "A01.1" << true;
-        QTest::newRow("lower case") << "a01.1" << "A01.1" << true;
-        QTest::newRow("Russian layout") << "В55.5" << "D55.5" << false;
-        QTest::newRow("Russian layout, lower case") << "ф01ю1" << "A01.1" << true;
-        QTest::newRow("digit as fourth becomes point") << "a0111" << "A01.1" << true;
-        QTest::newRow("comma key as fourth becomes point") << "a01б1" << "A01.1" << true;
-        QTest::newRow("digit first refused") << "5A00" << "A00" << true;
-        QTest::newRow("second letter refused") << "AA00" << "A00" << true;
-        QTest::newRow("letter after digits refused") << "A0Z1" << "A01" << true;
-        QTest::newRow("five at most") << "A01.12" << "A01.1" << true;
-        QTest::newRow("not in the dictionary") << "A99" << "A99" << false;
+        QTest::newRow("code") << "A01.1"
+                              << "A01.1" << true;
+        QTest::newRow("lower case") << "a01.1"
+                                    << "A01.1" << true;
+        QTest::newRow("Russian layout") << "В55.5"
+                                        << "D55.5" << false;
+        QTest::newRow("Russian layout, lower case") << "ф01ю1"
+                                                    << "A01.1" << true;
+        QTest::newRow("digit as fourth becomes point") << "a0111"
+                                                       << "A01.1" << true;
+        QTest::newRow("comma key as fourth becomes point") << "a01б1"
+                                                           << "A01.1" << true;
+        QTest::newRow("digit first refused") << "5A00"
+                                             << "A00" << true;
+        QTest::newRow("second letter refused") << "AA00"
+                                               << "A00" << true;
+        QTest::newRow("letter after digits refused") << "A0Z1"
+                                                     << "A01" << true;
+        QTest::newRow("five at most") << "A01.12"
+                                      << "A01.1" << true;
+        QTest::newRow("not in the dictionary") << "A99"
+                                               << "A99" << false;
     }
     void codeFieldKeys()
     {

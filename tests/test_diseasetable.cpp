@@ -135,13 +135,12 @@ private slots:
         QTest::newRow("two tuberculosis diagnoses")
             << "Ж" << false << TakenBefore << QStringList{"A16.0", "A18.1"}
             << DiseaseCells{{"mAllDSA00B99", 2}, {"mAllDSA15A19_9", 2}, {"mAllDSA00T98_3", 2}};
-        QTest::newRow("pregnancy: other and total only")
-            << "Ж" << false << TakenBefore << QStringList{"O10.0"}
-            << DiseaseCells{{"mAllOther", 1}, {"mAllDSA00T98_3", 1}};
+        QTest::newRow("pregnancy: other and total only") << "Ж" << false << TakenBefore << QStringList{"O10.0"}
+                                                         << DiseaseCells{{"mAllOther", 1}, {"mAllDSA00T98_3", 1}};
         QTest::newRow("G99 outside row 6, inside the nervous-system column")
             << "Ж" << true << TakenBefore << QStringList{"G99.0"}
-            << DiseaseCells{{"mAllOther", 1},         {"mNewOther", 1},        {"mAllDSA00T98_3", 1},
-                            {"mNewDSA00T98_3", 1},    {"mAllT7DSG00G99_8", 1}, {"mAllT7DSA00T98_3", 1}};
+            << DiseaseCells{{"mAllOther", 1},      {"mNewOther", 1},        {"mAllDSA00T98_3", 1},
+                            {"mNewDSA00T98_3", 1}, {"mAllT7DSG00G99_8", 1}, {"mAllT7DSA00T98_3", 1}};
         QTest::newRow("G83.4 inside row 6.1, whose upper bound G83 has subcodes")
             << "Ж" << false << TakenBefore << QStringList{"G83.4"}
             << DiseaseCells{{"mAllDSG00G98", 1}, {"mAllDSG80G83", 1}, {"mAllDSA00T98_3", 1}};
@@ -149,10 +148,9 @@ private slots:
             << "М" << true << TakenFirst << QStringList{"I10"} << youngMan;
         QTest::newRow("anaemia and diabetes regrouped")
             << "Ж" << true << TakenBefore << QStringList{"D50.1", "E10.1"}
-            << DiseaseCells{{"mAllDSD50D89_9", 1}, {"mNewDSD50D89_9", 1}, {"mAllDSD50D53_9", 1},
-                            {"mNewDSD50D53_9", 1}, {"mAllDSE00E90", 1},   {"mNewDSE00E90", 1},
-                            {"mAllDSE10E14_9", 1}, {"mNewDSE10E14_9", 1}, {"mAllDSA00T98_3", 2},
-                            {"mNewDSA00T98_3", 2}, {"mAllT7DSANPO", 1},   {"mAllT7DSENSIS", 1},
+            << DiseaseCells{{"mAllDSD50D89_9", 1},  {"mNewDSD50D89_9", 1}, {"mAllDSD50D53_9", 1}, {"mNewDSD50D53_9", 1},
+                            {"mAllDSE00E90", 1},    {"mNewDSE00E90", 1},   {"mAllDSE10E14_9", 1}, {"mNewDSE10E14_9", 1},
+                            {"mAllDSA00T98_3", 2},  {"mNewDSA00T98_3", 2}, {"mAllT7DSANPO", 1},   {"mAllT7DSENSIS", 1},
                             {"mAllT7DSA00T98_3", 2}};
         QTest::newRow("empty database") << "" << false << "" << QStringList{} << DiseaseCells{};
     }
@@ -200,11 +198,10 @@ private slots:
         CounterCache groupedCache, perRangeCache;
         const CounterContext grouped{*client, {}, 0, groupedCache}, perRange{*client, {}, 0, perRangeCache};
         const DiseaseCells fromGroups = FillDiseaseTable(grouped, false);
-        const DiseaseCells fromRanges = FillDiseaseTable(
-            [&](TSelectType type, const QString &lower, const QString &upper) {
-                return CountDiagnosesInRange(perRange, type, lower, upper);
-            },
-            false);
+        const DiseaseCells fromRanges =
+            FillDiseaseTable([&](TSelectType type, const QString &lower,
+                                 const QString &upper) { return CountDiagnosesInRange(perRange, type, lower, upper); },
+                             false);
 
         QCOMPARE(fromGroups.keys(), fromRanges.keys());
         for (auto cell = fromGroups.cbegin(); cell != fromGroups.cend(); ++cell)

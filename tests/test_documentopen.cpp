@@ -51,7 +51,8 @@ QString failure(const QString &path, const QString &reason)
 }
 
 const QString NoApplication = QStringLiteral("в системе нет приложения для файлов этого типа");
-const QString NoOpener = QStringLiteral("в системе не найдена программа открытия документов xdg-open (пакет xdg-utils)");
+const QString NoOpener =
+    QStringLiteral("в системе не найдена программа открытия документов xdg-open (пакет xdg-utils)");
 const QString Missing = QStringLiteral("файл не найден");
 
 } // namespace
@@ -76,7 +77,8 @@ class TestDocumentOpen : public QObject {
         QTest::newRow("opened") << Opener::Script << 0 << true << QString();
         QTest::newRow("no application for the type") << Opener::Script << 3 << true << NoApplication;
         QTest::newRow("opener fails") << Opener::Script << 1 << true
-                                      << QStringLiteral("программа открытия документов xdg-open завершилась с ошибкой (код 1)");
+                                      << QStringLiteral(
+                                             "программа открытия документов xdg-open завершилась с ошибкой (код 1)");
         QTest::newRow("no opener") << Opener::None << 0 << true << NoOpener;
         QTest::newRow("file gone") << Opener::Script << 0 << false << Missing;
     }
@@ -129,7 +131,8 @@ private slots:
         QFETCH(bool, present);
         const QString folder = newProgramFolder();
         WindowFixture w(folder);
-        w.installation.Client().Execute("INSERT INTO Patients(Fam, Im, Ot) VALUES(?, ?, ?)", {"ИВАНОВ", "ИВАН", "ИВАНОВИЧ"});
+        w.installation.Client().Execute("INSERT INTO Patients(Fam, Im, Ot) VALUES(?, ?, ?)",
+                                        {"ИВАНОВ", "ИВАН", "ИВАНОВИЧ"});
         w.find<QAction>("N1")->trigger();
         const QString workbook = QDir(folder).filePath("export/" + StudentListWorkbookName);
         QVERIFY(QFileInfo::exists(workbook));

@@ -17,8 +17,9 @@ class TestDuplicates : public QObject {
     static void addStudents(StorageClient &db, const QList<Student> &students)
     {
         for (const Student &s : students)
-            db.Execute("INSERT INTO Patients(Fam, Im, Ot, Dr, SPNum, Sex, UZ, Kurs) VALUES(?, ?, ?, ?, ?, 'М', 'Колледж', 2)",
-                       {QString(s.fam), QString(s.im), QString(s.ot), QString(s.dr), QString(s.policy)});
+            db.Execute(
+                "INSERT INTO Patients(Fam, Im, Ot, Dr, SPNum, Sex, UZ, Kurs) VALUES(?, ?, ?, ?, ?, 'М', 'Колледж', 2)",
+                {QString(s.fam), QString(s.im), QString(s.ot), QString(s.dr), QString(s.policy)});
     }
 
     static QStringList described(const QList<DuplicatePair> &pairs)
@@ -35,14 +36,13 @@ private slots:
         QTest::addColumn<QList<Student>>("students");
         QTest::addColumn<QStringList>("pairs");
         const QString person = "ФИО и дата рождения", policy = "номер полиса";
-        QTest::newRow("name of other case and Ё")
-            << QList<Student>{{"Семёнов", "Олег", "Петрович", "2005-03-01", ""},
-                              {"Орлов", "Ян", "", "2004-01-01", ""},
-                              {" СЕМЕНОВ ", "олег", "ПЕТРОВИЧ", "2005-03-01", ""}}
-            << QStringList{"1-3 " + person};
-        QTest::newRow("policy with blanks")
-            << QList<Student>{{"Орлов", "Ян", "", "2004-01-01", "3600 1234"}, {"Попов", "Лев", "", "2003-05-06", "36001234"}}
-            << QStringList{"1-2 " + policy};
+        QTest::newRow("name of other case and Ё") << QList<Student>{{"Семёнов", "Олег", "Петрович", "2005-03-01", ""},
+                                                                    {"Орлов", "Ян", "", "2004-01-01", ""},
+                                                                    {" СЕМЕНОВ ", "олег", "ПЕТРОВИЧ", "2005-03-01", ""}}
+                                                  << QStringList{"1-3 " + person};
+        QTest::newRow("policy with blanks") << QList<Student>{{"Орлов", "Ян", "", "2004-01-01", "3600 1234"},
+                                                              {"Попов", "Лев", "", "2003-05-06", "36001234"}}
+                                            << QStringList{"1-2 " + policy};
         QTest::newRow("both rules: the first")
             << QList<Student>{{"Орлов", "Ян", "", "2004-01-01", "777"}, {"ОРЛОВ", "ЯН", "", "2004-01-01", "777"}}
             << QStringList{"1-2 " + person};
@@ -53,7 +53,8 @@ private slots:
                               {"Попов", "Лев", "", "2003-05-06", "5"}}
             << QStringList{"1-3 " + person, "1-4 " + person, "2-4 " + policy, "3-4 " + person};
         QTest::newRow("same name, other date")
-            << QList<Student>{{"Орлов", "Ян", "", "2004-01-01", ""}, {"Орлов", "Ян", "", "2004-01-02", ""}} << QStringList{};
+            << QList<Student>{{"Орлов", "Ян", "", "2004-01-01", ""}, {"Орлов", "Ян", "", "2004-01-02", ""}}
+            << QStringList{};
         QTest::newRow("no date, no policy: nobody's twin")
             << QList<Student>{{"Орлов", "Ян", "", "", ""}, {"Орлов", "Ян", "", "", " "}} << QStringList{};
     }
@@ -103,19 +104,21 @@ private slots:
         const QString out = folder + "/повторы.xlsx";
         const testsupport::ProgramRun run = zoriva({"duplicates", "--out", out});
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.out, QString("1 <-> 2: номер полиса: Семёнов Олег Петрович 01.03.2005 | СЕМЕНОВ олег 01.03.2005\n"
-                                  "1 <-> 3: ФИО и дата рождения: Семёнов Олег Петрович 01.03.2005 | Семенов Олег Петрович "
-                                  "01.03.2005\n"
-                                  "Вероятных повторов: 2\n"));
+        QCOMPARE(run.out,
+                 QString("1 <-> 2: номер полиса: Семёнов Олег Петрович 01.03.2005 | СЕМЕНОВ олег 01.03.2005\n"
+                         "1 <-> 3: ФИО и дата рождения: Семёнов Олег Петрович 01.03.2005 | Семенов Олег Петрович "
+                         "01.03.2005\n"
+                         "Вероятных повторов: 2\n"));
         const QList<QStringList> rows = testsupport::workbookRows(out);
         QCOMPARE(rows.size(), 4);
         QCOMPARE(rows[0].value(1), QString("Первая запись"));
         QCOMPARE(rows[0].value(10), QString("Вторая запись"));
-        const QStringList side{"ID", "Фамилия", "Имя", "Отчество", "Дата рождения", "Полис", "Учебное заведение", "Курс",
-                               "Дата осмотра"};
+        const QStringList side{"ID",    "Фамилия",           "Имя",  "Отчество",    "Дата рождения",
+                               "Полис", "Учебное заведение", "Курс", "Дата осмотра"};
         QCOMPARE(rows[1], QStringList{"Правило"} + side + side);
-        QCOMPARE(rows[2], (QStringList{"номер полиса", "1", "Семёнов", "Олег", "Петрович", "01.03.2005", "12", "Колледж", "2",
-                                       "", "2", "СЕМЕНОВ", "олег", "", "01.03.2005", "12", "Колледж", "2"}));
+        QCOMPARE(rows[2],
+                 (QStringList{"номер полиса", "1", "Семёнов", "Олег", "Петрович", "01.03.2005", "12", "Колледж", "2",
+                              "", "2", "СЕМЕНОВ", "олег", "", "01.03.2005", "12", "Колледж", "2"}));
         QCOMPARE(rows[3].value(0), QString("ФИО и дата рождения"));
         QCOMPARE(rows[3].value(10), QString("3"));
     }

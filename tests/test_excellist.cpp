@@ -94,7 +94,8 @@ QList<Style> readStyles(const QByteArray &xml)
         else if (section == u"borders" && a.value(QLatin1String("style")) == u"thin")
             ++thinSides.last();
         else if (section == u"cellXfs" && name == u"xf")
-            styles << Style{fills.value(a.value(QLatin1String("fillId")).toInt()), thinSides.value(a.value(QLatin1String("borderId")).toInt()) == 4};
+            styles << Style{fills.value(a.value(QLatin1String("fillId")).toInt()),
+                            thinSides.value(a.value(QLatin1String("borderId")).toInt()) == 4};
         else if (section == u"cellXfs" && name == u"alignment")
             styles.last().centred = a.value(QLatin1String("horizontal")) == u"center";
     }
@@ -130,9 +131,9 @@ Workbook readWorkbook(const QString &path)
 void setDates(TSQLPatients &student, const std::array<int, 9> &days)
 {
     QDateTime TSQLPatients::*const columns[] = {
-        &TSQLPatients::DateAkGen,    &TSQLPatients::DateOkulist, &TSQLPatients::DateOtalor,
+        &TSQLPatients::DateAkGen,    &TSQLPatients::DateOkulist,  &TSQLPatients::DateOtalor,
         &TSQLPatients::DatePediator, &TSQLPatients::DateAnalizKr, &TSQLPatients::DateAMochi,
-        &TSQLPatients::DateEkg,      &TSQLPatients::DatePikf,    &TSQLPatients::DateFlur};
+        &TSQLPatients::DateEkg,      &TSQLPatients::DatePikf,     &TSQLPatients::DateFlur};
     for (size_t i = 0; i < days.size(); ++i)
         student.*columns[i] = days[i] ? DateValue(QDate(2026, 10, days[i])) : QDateTime();
 }
@@ -185,8 +186,7 @@ private slots:
     {
         QTest::addColumn<bool>("mergeDates");
         QTest::addColumn<QStringList>("merges"); // of the students' rows
-        QTest::newRow("dates merged") << true
-                                      << QStringList{"J4:L4", "N4:O4", "Q4:R4", "G5:R5", "J6:K6", "L6:M6"};
+        QTest::newRow("dates merged") << true << QStringList{"J4:L4", "N4:O4", "Q4:R4", "G5:R5", "J6:K6", "L6:M6"};
         QTest::newRow("dates apart") << false << QStringList{"G5:R5"};
     }
 
@@ -203,8 +203,9 @@ private slots:
         testsupport::writeFile(path, "an older file");
         QList<QPair<int, int>> progress;
 
-        const ExportResult result = ExportStudentList(client, exportFolder, mergeDates,
-                                                      [&](int done, int total) { progress.append({done, total}); });
+        const ExportResult result = ExportStudentList(client, exportFolder, mergeDates, [&](int done, int total) {
+            progress.append({done, total});
+        });
 
         QCOMPARE(result.path, path);
         QCOMPARE(result.notice, "Записи успешно выгружены.\r\nЩелкните для открытия файла");
@@ -215,15 +216,44 @@ private slots:
         const Workbook book = readWorkbook(path);
         const QString reason = "НЕ ПРОХОДИЛ ДИСПАНСЕРИЗАЦИЮ, ПРИЧИНА: НЕ ЯВКА";
         const QList<QPair<QString, QString>> expected = {
-            {"A4", "1"}, {"B4", "Колледж связи"}, {"C4", "Иванова Анна Петровна"}, {"D4", "Ж"},
-            {"E4", "07.03.2005"}, {"F4", "Вологдаул.Ленинад.5"}, {"G4", "ВЛ 123456 СОГАЗ"}, {"H4", "J45.0, E66"},
-            {"I4", ""}, {"J4", "01.10.2026"}, {"K4", "01.10.2026"}, {"L4", "01.10.2026"}, {"M4", "02.10.2026"},
-            {"N4", "03.10.2026"}, {"O4", "03.10.2026"}, {"P4", "05.10.2026"}, {"Q4", "06.10.2026"},
+            {"A4", "1"},
+            {"B4", "Колледж связи"},
+            {"C4", "Иванова Анна Петровна"},
+            {"D4", "Ж"},
+            {"E4", "07.03.2005"},
+            {"F4", "Вологдаул.Ленинад.5"},
+            {"G4", "ВЛ 123456 СОГАЗ"},
+            {"H4", "J45.0, E66"},
+            {"I4", ""},
+            {"J4", "01.10.2026"},
+            {"K4", "01.10.2026"},
+            {"L4", "01.10.2026"},
+            {"M4", "02.10.2026"},
+            {"N4", "03.10.2026"},
+            {"O4", "03.10.2026"},
+            {"P4", "05.10.2026"},
+            {"Q4", "06.10.2026"},
             {"R4", "06.10.2026"},
-            {"A5", "2"}, {"C5", "Петров Олег "}, {"E5", ""}, {"G5", reason}, {"H5", reason}, {"R5", reason},
-            {"A6", "3"}, {"B6", "Университет"}, {"F6", "Федотовокв.12"}, {"G6", "  "}, {"H6", ""}, {"J6", ""},
-            {"K6", ""}, {"L6", "01.10.2026"}, {"M6", "01.10.2026"}, {"N6", "02.10.2026"}, {"O6", ""},
-            {"P6", "02.10.2026"}, {"Q6", ""}, {"R6", "Медотвод"},
+            {"A5", "2"},
+            {"C5", "Петров Олег "},
+            {"E5", ""},
+            {"G5", reason},
+            {"H5", reason},
+            {"R5", reason},
+            {"A6", "3"},
+            {"B6", "Университет"},
+            {"F6", "Федотовокв.12"},
+            {"G6", "  "},
+            {"H6", ""},
+            {"J6", ""},
+            {"K6", ""},
+            {"L6", "01.10.2026"},
+            {"M6", "01.10.2026"},
+            {"N6", "02.10.2026"},
+            {"O6", ""},
+            {"P6", "02.10.2026"},
+            {"Q6", ""},
+            {"R6", "Медотвод"},
         };
         for (const auto &[ref, text] : expected)
             QVERIFY2(book.visible(ref) == text, qPrintable(ref + ": " + book.visible(ref)));
@@ -256,8 +286,8 @@ private slots:
         QTest::addColumn<ExportNoticeKind>("kind");
         QTest::newRow("empty database") << false << false << "Ошибка! Не выгружено не одной записи"
                                         << ExportNoticeKind::Information;
-        QTest::newRow("unwritable folder") << true << true << "Ошибка! Не удалось сохранить файл "
-                                           << ExportNoticeKind::Error;
+        QTest::newRow("unwritable folder")
+            << true << true << "Ошибка! Не удалось сохранить файл " << ExportNoticeKind::Error;
     }
 
     void writesNoFileWhenNothingIsExported()

@@ -36,8 +36,7 @@ QByteArray sampleBytes(qsizetype size)
 ZipArchive openForReading(const QString &archive)
 {
     int error = 0;
-    return ZipArchive(zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &error),
-                      zip_discard);
+    return ZipArchive(zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &error), zip_discard);
 }
 
 zip_stat_t statFirstEntry(zip_t *zip)
@@ -83,8 +82,7 @@ QByteArray damagedArchive()
 
 } // namespace
 
-class TestFiles : public QObject
-{
+class TestFiles : public QObject {
     Q_OBJECT
 
 private slots:
@@ -191,8 +189,7 @@ void TestFiles::zipStoresOnlyTinyFiles()
     const zip_stat_t stat = statFirstEntry(zip.get());
     QCOMPARE(int(stat.comp_method), method);
     QCOMPARE(qsizetype(stat.size), size);
-    const bool maximumDeflate = firstEntryFlags(path(QStringLiteral("backup.zip")))
-                                & GeneralFlagMaximumDeflate;
+    const bool maximumDeflate = firstEntryFlags(path(QStringLiteral("backup.zip"))) & GeneralFlagMaximumDeflate;
     QCOMPARE(maximumDeflate, method == ZIP_CM_DEFLATE);
 }
 
@@ -207,8 +204,7 @@ void TestFiles::zipNamesEntryInUtf8WithoutFolder()
     QVERIFY(zip);
     QCOMPARE(zip_get_num_entries(zip.get(), 0), zip_int64_t(1));
     // Read strictly, a name not flagged as UTF-8 would be decoded as code page 437.
-    QCOMPARE(QString::fromUtf8(zip_get_name(zip.get(), 0, ZIP_FL_ENC_STRICT)),
-             QStringLiteral("база Зорива.db3"));
+    QCOMPARE(QString::fromUtf8(zip_get_name(zip.get(), 0, ZIP_FL_ENC_STRICT)), QStringLiteral("база Зорива.db3"));
     QVERIFY(firstEntryFlags(path(QStringLiteral("backup.zip"))) & GeneralFlagUtf8Name);
 }
 

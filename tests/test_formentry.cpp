@@ -76,8 +76,8 @@ class TestFormEntry : public QObject {
 
     std::unique_ptr<Window> window()
     {
-        auto w = std::make_unique<Window>(
-            testsupport::programFolderWithLists(m_dir.filePath(QString::number(++m_case))));
+        auto w =
+            std::make_unique<Window>(testsupport::programFolderWithLists(m_dir.filePath(QString::number(++m_case))));
         if (!QTest::qWaitForWindowActive(w->frm.get()))
             qWarning("the window did not become active");
         return w;
@@ -232,18 +232,23 @@ private slots:
         QTest::addColumn<QList<int>>("moves"); // keys, with their modifiers, pressed before the digits
         QTest::addColumn<QString>("digits");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("day and month from the start") << QList<int>{Qt::Key_Home} << "1503" << "2005-03-15";
-        QTest::newRow("month, past the dot") << QList<int>{Qt::Key_Home, Qt::Key_Right, Qt::Key_Right}
-                                             << "11" << "2005-11-01";
-        QTest::newRow("year") << QList<int>{Qt::Key_Home, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right,
+        QTest::newRow("day and month from the start") << QList<int>{Qt::Key_Home} << "1503"
+                                                      << "2005-03-15";
+        QTest::newRow("month, past the dot") << QList<int>{Qt::Key_Home, Qt::Key_Right, Qt::Key_Right} << "11"
+                                             << "2005-11-01";
+        QTest::newRow("year") << QList<int>{Qt::Key_Home,  Qt::Key_Right, Qt::Key_Right, Qt::Key_Right,
                                             Qt::Key_Right, Qt::Key_Right, Qt::Key_Right}
-                              << "2004" << "2004-02-01";
-        QTest::newRow("a whole new date") << QList<int>{Qt::Key_Home} << "07092006" << "2006-09-07";
-        QTest::newRow("no such day left keeps the old date") << QList<int>{Qt::Key_Home} << "31" << "2005-02-01";
+                              << "2004"
+                              << "2004-02-01";
+        QTest::newRow("a whole new date") << QList<int>{Qt::Key_Home} << "07092006"
+                                          << "2006-09-07";
+        QTest::newRow("no such day left keeps the old date") << QList<int>{Qt::Key_Home} << "31"
+                                                             << "2005-02-01";
         QTest::newRow("a whole date on the way does not count") << QList<int>{Qt::Key_Home} << "3002"
                                                                 << "2005-02-01";
         QTest::newRow("no such date typed over it keeps the old one")
-            << QList<int>{(Qt::ControlModifier | Qt::Key_A).toCombined()} << "31022005" << "2005-02-01";
+            << QList<int>{(Qt::ControlModifier | Qt::Key_A).toCombined()} << "31022005"
+            << "2005-02-01";
     }
     void digitsTypedIntoFilledDateChangeIt()
     {

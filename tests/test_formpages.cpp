@@ -1,7 +1,7 @@
 // The three pages of the examination form and their own controls: panels that replace each
 // other, the date buttons, the empty-able date edit, the radio group and the field limits.
-#include "records/widgets/datespage.h"
 #include "records/widgets/dateedit.h"
+#include "records/widgets/datespage.h"
 #include "records/widgets/examinationpage.h"
 #include "records/widgets/personalpage.h"
 #include "records/widgets/radiogroup.h"
@@ -39,15 +39,13 @@ void typeText(QWidget *widget, const QString &text)
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
 }
 
-const char *const kDoctorDates[] = {"dedtDatePediator", "dedtDatePolov", "dedtDateOkulist",
-                                    "dedtDateOtalor"};
+const char *const kDoctorDates[] = {"dedtDatePediator", "dedtDatePolov", "dedtDateOkulist", "dedtDateOtalor"};
 const char *const kTestDates[] = {"dedtDateAnalizKr", "dedtDateAMochi", "dedtDateEkg",
                                   "dedtDatePikf"}; // and dedtDateFlur, which has its own rule
 
 } // namespace
 
-class TestFormPages : public QObject
-{
+class TestFormPages : public QObject {
     Q_OBJECT
 
 private slots:
@@ -208,8 +206,7 @@ void TestFormPages::radioGroupCanHaveNoChoice()
 
     QCOMPARE(group.itemIndex(), -1);
     QCOMPARE(group.selectedText(), QString());
-    const QList<int> reported = {changed.at(0).at(0).toInt(), changed.at(1).at(0).toInt(),
-                                 changed.at(2).at(0).toInt()};
+    const QList<int> reported = {changed.at(0).at(0).toInt(), changed.at(1).at(0).toInt(), changed.at(2).at(0).toInt()};
     QCOMPARE(reported, QList<int>({1, 0, -1}));
     QCOMPARE(changed.size(), 3);
 }
@@ -220,12 +217,18 @@ void TestFormPages::dateEditTyping_data()
     QTest::addColumn<QString>("shownWhileTyping");
     QTest::addColumn<QDate>("date");
 
-    QTest::newRow("digits only") << "05032024" << "05.03.2024" << QDate(2024, 3, 5);
-    QTest::newRow("with the dots") << "05.03.2024" << "05.03.2024" << QDate(2024, 3, 5);
-    QTest::newRow("letters refused") << "0a5b0320x24" << "05.03.2024" << QDate(2024, 3, 5);
-    QTest::newRow("too many digits") << "050320241" << "05.03.2024" << QDate(2024, 3, 5);
-    QTest::newRow("incomplete, dropped on leaving") << "0503" << "05.03" << QDate();
-    QTest::newRow("no such day, dropped on leaving") << "31022024" << "31.02.2024" << QDate();
+    QTest::newRow("digits only") << "05032024"
+                                 << "05.03.2024" << QDate(2024, 3, 5);
+    QTest::newRow("with the dots") << "05.03.2024"
+                                   << "05.03.2024" << QDate(2024, 3, 5);
+    QTest::newRow("letters refused") << "0a5b0320x24"
+                                     << "05.03.2024" << QDate(2024, 3, 5);
+    QTest::newRow("too many digits") << "050320241"
+                                     << "05.03.2024" << QDate(2024, 3, 5);
+    QTest::newRow("incomplete, dropped on leaving") << "0503"
+                                                    << "05.03" << QDate();
+    QTest::newRow("no such day, dropped on leaving") << "31022024"
+                                                     << "31.02.2024" << QDate();
 }
 
 void TestFormPages::dateEditTyping()
@@ -294,8 +297,8 @@ void TestFormPages::dateEditCalendarButtons()
     edit.setDate(QDate(2020, 2, 29));
     edit.showCalendar();
     const QList<QPushButton *> buttons = edit.findChildren<QPushButton *>();
-    const auto pressed = std::find_if(buttons.begin(), buttons.end(),
-                                      [&](const QPushButton *b) { return b->text() == button; });
+    const auto pressed =
+        std::find_if(buttons.begin(), buttons.end(), [&](const QPushButton *b) { return b->text() == button; });
     QVERIFY(pressed != buttons.end());
     QVERIFY(edit.findChild<QCalendarWidget *>());
 
@@ -328,8 +331,7 @@ void TestFormPages::lengthLimits_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("limit");
 
-    for (const char *name : {"cbbFam", "cbbIm", "cbbOt", "cbbGorod", "cbbPoselok", "cbbUlica",
-                             "cbbSPComp"})
+    for (const char *name : {"cbbFam", "cbbIm", "cbbOt", "cbbGorod", "cbbPoselok", "cbbUlica", "cbbSPComp"})
         QTest::newRow(name) << name << 28;
     for (const char *name : {"edtDom", "edtKv", "edtSPSer", "edtSPNum"})
         QTest::newRow(name) << name << 16;
@@ -364,13 +366,8 @@ void TestFormPages::enterMovesToNextField()
     page.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&page));
     const QList<std::pair<const char *, const char *>> steps = {
-        {"cbbFam", "cbbIm"},
-        {"cbbOt", "dedtDr"},
-        {"dedtDr", "rgSex"},
-        {"rgSex", "cbbGorod"},
-        {"edtKv", "cbbUZ"},
-        {"cbbUZ", "rgKurs"},
-        {"edtSPSer", "edtSPNum"},
+        {"cbbFam", "cbbIm"}, {"cbbOt", "dedtDr"}, {"dedtDr", "rgSex"},      {"rgSex", "cbbGorod"},
+        {"edtKv", "cbbUZ"},  {"cbbUZ", "rgKurs"}, {"edtSPSer", "edtSPNum"},
     };
     for (const auto &[from, to] : steps) {
         QWidget *start = control(&page, from);

@@ -13,7 +13,7 @@ const char *const Headings[] = {"№", "Фамилия", "Имя", "Отчест
 
 struct Student {
     const char *fam, *im, *ot;
-    QDate dr;           // written as a date cell
+    QDate dr; // written as a date cell
     const char *drText; // written as text when there is no date
     const char *sex, *kurs, *policy;
 };
@@ -44,7 +44,7 @@ void writeWorkbook(const QString &path)
     for (const Student &s : Students) {
         worksheet_write_number(sheet, row, 0, row - 1, nullptr);
         const std::pair<lxw_col_t, const char *> texts[] = {{1, s.fam}, {2, s.im},   {3, s.ot},
-                                                             {5, s.sex}, {6, s.kurs}, {7, s.policy}};
+                                                            {5, s.sex}, {6, s.kurs}, {7, s.policy}};
         for (const auto &[col, text] : texts)
             writeText(sheet, row, col, text);
         if (s.dr.isValid()) {
@@ -97,8 +97,9 @@ class TestImportList : public QObject {
 
     static QStringList roster(const QString &folder)
     {
-        const ResultTable rows = LocalClient(folder + "/zoriva.db3")
-                                     .ExecuteList("SELECT Fam, Im, Dr, Sex, Kurs, UZ, SPNum, SourceFile FROM Rosters ORDER BY ID");
+        const ResultTable rows =
+            LocalClient(folder + "/zoriva.db3")
+                .ExecuteList("SELECT Fam, Im, Dr, Sex, Kurs, UZ, SPNum, SourceFile FROM Rosters ORDER BY ID");
         QStringList texts;
         for (int row = 1; row <= rows.RowCount(); ++row) {
             QStringList cells;
@@ -122,7 +123,8 @@ private slots:
     {
         const QString folder = programFolder("workbook");
         LocalClient(folder + "/zoriva.db3")
-            .Execute("INSERT INTO Patients(Fam, Im, Sex, Kurs, SPNum) VALUES('КУЗНЕЦОВ', 'ЛЕВ', 'М', 3, '9998887776665554')");
+            .Execute("INSERT INTO Patients(Fam, Im, Sex, Kurs, SPNum) VALUES('КУЗНЕЦОВ', 'ЛЕВ', 'М', 3, "
+                     "'9998887776665554')");
         const QString formBefore = form(folder, "before");
         const QString list = m_dir.filePath("список.xlsx");
         writeWorkbook(list);
@@ -155,7 +157,8 @@ private slots:
                                "Белов Артём;4.5.2006;муж\r\n");
         const QStringList defaults{"--institution", "Педагогический колледж", "--course", "3"};
 
-        const testsupport::ProgramRun dry = zoriva(QStringList{"--dir", folder, "import-list", list, "--dry-run"} + defaults);
+        const testsupport::ProgramRun dry =
+            zoriva(QStringList{"--dir", folder, "import-list", list, "--dry-run"} + defaults);
         QCOMPARE(dry.exitCode, 0);
         QVERIFY2(dry.out.startsWith("Добавлено: 2, повторов: 0, отклонено: 0 (проверка"), qPrintable(dry.out));
         QCOMPARE(roster(folder), QStringList());
@@ -173,11 +176,12 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("reason");
         QTest::newRow("missing file") << "нет такого.xlsx" << QByteArray() << QStringList() << 1 << "нет такого.xlsx";
-        QTest::newRow("damaged workbook") << "битый.xlsx" << QByteArray("не архив") << QStringList() << 1 << "битый.xlsx";
+        QTest::newRow("damaged workbook")
+            << "битый.xlsx" << QByteArray("не архив") << QStringList() << 1 << "битый.xlsx";
         QTest::newRow("no headings") << "без заголовков.csv" << QByteArray("1;2;3\n4;5;6\n") << QStringList() << 1
                                      << "строка заголовков";
-        QTest::newRow("course out of range") << "курс.csv" << QByteArray("Фамилия;Имя\n") << QStringList{"--course", "6"} << 2
-                                             << "Неверный курс: 6";
+        QTest::newRow("course out of range")
+            << "курс.csv" << QByteArray("Фамилия;Имя\n") << QStringList{"--course", "6"} << 2 << "Неверный курс: 6";
     }
 
     void refusesWhatItCannotImport()

@@ -30,8 +30,7 @@ QString textOf(const QWidget *field)
 }
 
 // The fields with their filters, as the main window has them.
-struct Form
-{
+struct Form {
     QWidget root;
     PersonalPage *personal = new PersonalPage(&root);
     ExaminationPage *examination = new ExaminationPage(&root);
@@ -43,8 +42,7 @@ struct Form
 
 } // namespace
 
-class TestKeyFilterInstaller : public QObject
-{
+class TestKeyFilterInstaller : public QObject {
     Q_OBJECT
 
 private slots:
@@ -68,16 +66,33 @@ void TestKeyFilterInstaller::typing_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("Latin keys give Russian letters") << "cbbFam" << "ghbdtn" << "ПРИВЕТ";
-    QTest::newRow("digit refused in a name") << "cbbIm" << "ин1на" << "ИННА";
-    QTest::newRow("hyphen and space in a name")
-        << "cbbOt" << "fyyf-vfhbz b" << "АННА-МАРИЯ И";
-    QTest::newRow("б after 45 gives the separator") << "edtMass" << "45б" << "45,";
-    QTest::newRow("no second separator") << "edtMass" << "45б.5" << "45,5";
-    QTest::newRow("separator within the length limit") << "edtRost" << "123456ю" << "123456";
-    QTest::newRow("letters refused in a number") << "edtRost" << "1a7z0" << "170";
-    QTest::newRow("slash in the pressure") << "edtArtDavl" << "120/80" << "120/80";
-    QTest::newRow("letters refused in the pressure") << "edtArtDavl" << "12a0/8ю0" << "120/80";
+    QTest::newRow("Latin keys give Russian letters") << "cbbFam"
+                                                     << "ghbdtn"
+                                                     << "ПРИВЕТ";
+    QTest::newRow("digit refused in a name") << "cbbIm"
+                                             << "ин1на"
+                                             << "ИННА";
+    QTest::newRow("hyphen and space in a name") << "cbbOt"
+                                                << "fyyf-vfhbz b"
+                                                << "АННА-МАРИЯ И";
+    QTest::newRow("б after 45 gives the separator") << "edtMass"
+                                                    << "45б"
+                                                    << "45,";
+    QTest::newRow("no second separator") << "edtMass"
+                                         << "45б.5"
+                                         << "45,5";
+    QTest::newRow("separator within the length limit") << "edtRost"
+                                                       << "123456ю"
+                                                       << "123456";
+    QTest::newRow("letters refused in a number") << "edtRost"
+                                                 << "1a7z0"
+                                                 << "170";
+    QTest::newRow("slash in the pressure") << "edtArtDavl"
+                                           << "120/80"
+                                           << "120/80";
+    QTest::newRow("letters refused in the pressure") << "edtArtDavl"
+                                                     << "12a0/8ю0"
+                                                     << "120/80";
 }
 
 void TestKeyFilterInstaller::typing()
@@ -134,10 +149,8 @@ void TestKeyFilterInstaller::filterFieldKey_data()
     QTest::addColumn<QChar>("result");
 
     const QChar refused;
-    auto row = [](const char *name, KeyField field, const QString &text, bool canSwitchLayout,
-                  char16_t typed, QChar result) {
-        QTest::newRow(name) << field << text << canSwitchLayout << QChar(typed) << result;
-    };
+    auto row = [](const char *name, KeyField field, const QString &text, bool canSwitchLayout, char16_t typed,
+                  QChar result) { QTest::newRow(name) << field << text << canSwitchLayout << QChar(typed) << result; };
     row("Latin in a name, layout switchable", KeyField::Name, "", true, u'g', refused);
     row("Latin in a name, layout fixed", KeyField::Name, "", false, u'g', u'П');
     row("Russian lower case", KeyField::Name, "", true, u'ё', u'Ё');

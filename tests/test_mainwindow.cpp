@@ -1,12 +1,12 @@
 #include "app/frmmain.h"
 #include "app/notifications.h"
 #include "app/progress.h"
-#include "windowfixture.h"
 #include "testsupport.h"
+#include "windowfixture.h"
 
 #include <QAction>
-#include <QDir>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -43,8 +43,8 @@ private slots:
         for (int i = 0; i < w.frm->Pages()->count(); ++i)
             captions << w.frm->Pages()->tabText(i);
         QCOMPARE(captions, QStringList({"Выбор МО", "Списки подростков", "Данные по подростку", "Обследование",
-                                        "Даты осмотра и причины", "Диагноз", "Общие данные",
-                                        "Настройки соединения", "Анамнестическая анкета"}));
+                                        "Даты осмотра и причины", "Диагноз", "Общие данные", "Настройки соединения",
+                                        "Анамнестическая анкета"}));
         QVERIFY(w.frm->StartedUp());
         QVERIFY(w.dialogs.errors.isEmpty());
         QVERIFY(QDir(m_dir.filePath("captions/backup")).exists());
@@ -60,13 +60,16 @@ private slots:
         QTest::addColumn<QString>("caption"); // of the tab in front
         QTest::addColumn<QString>("control"); // one the user sees there
         const QStringList form{"tsVrach1", "tsVrach2", "tsDates", "tsDS", "tsAnketa"};
-        QTest::newRow("0 МО") << 0 << false << QStringList{"tsMO"} << false << "Выбор МО" << "cbbMO";
-        QTest::newRow("1 list") << 1 << true << QStringList{"tsList"} << true << "Списки подростков" << "dgPatients";
-        QTest::newRow("2 form") << 2 << false << form << false << "Данные по подростку" << "cbbFam";
+        QTest::newRow("0 МО") << 0 << false << QStringList{"tsMO"} << false << "Выбор МО"
+                              << "cbbMO";
+        QTest::newRow("1 list") << 1 << true << QStringList{"tsList"} << true << "Списки подростков"
+                                << "dgPatients";
+        QTest::newRow("2 form") << 2 << false << form << false << "Данные по подростку"
+                                << "cbbFam";
         QTest::newRow("6 general data") << 6 << false << QStringList{"tsOptions"} << false << "Общие данные"
                                         << "edtPlanStudII";
-        QTest::newRow("7 connection") << 7 << false << QStringList{"tsConnection"} << false
-                                      << "Настройки соединения" << "edtServerName";
+        QTest::newRow("7 connection") << 7 << false << QStringList{"tsConnection"} << false << "Настройки соединения"
+                                      << "edtServerName";
     }
     void showPageSetsTabsAndButtons()
     {
@@ -128,8 +131,7 @@ private slots:
             emit box->activated(2);
             QCOMPARE(w.find<QLabel>("lblMOFullName")->text(), QString("ГБУЗ «Ясная ЦРБ»"));
             w.find<QPushButton>("btnSave")->click();
-            QCOMPARE(w.frm->windowTitle(),
-                     QString("Зорива, версия 3.32 - Ясный район | Всего показано записей: 0"));
+            QCOMPARE(w.frm->windowTitle(), QString("Зорива, версия 3.32 - Ясный район | Всего показано записей: 0"));
             QCOMPARE(w.visibleTabs(), QStringList{"tsList"});
             QVERIFY(testsupport::readFile(folder + "/config.xml").contains("<SelectedMO>2</SelectedMO>"));
         }
@@ -149,10 +151,14 @@ private slots:
         planII->setText("двадцать");
         w.find<QLineEdit>("edtComments")->setText("заметка");
         w.find<QPushButton>("btnSave")->click();
-        QCOMPARE(w.frm->Notifications()->toasts().last()->notification().text,
-                 QString("Ошибка при обновлении общих данных: Значение «двадцать» (PlanStudII) не является целым числом"));
-        QCOMPARE(w.installation.Client().ExecuteList("SELECT count(*) FROM Statistic WHERE Name = 'Comment' AND "
-                                                     "Comments = 'заметка'").Get(1, 0), QString("0"));
+        QCOMPARE(
+            w.frm->Notifications()->toasts().last()->notification().text,
+            QString("Ошибка при обновлении общих данных: Значение «двадцать» (PlanStudII) не является целым числом"));
+        QCOMPARE(w.installation.Client()
+                     .ExecuteList("SELECT count(*) FROM Statistic WHERE Name = 'Comment' AND "
+                                  "Comments = 'заметка'")
+                     .Get(1, 0),
+                 QString("0"));
 
         w.frm->ShowPage(6, false);
         planII->setText("25");
@@ -172,8 +178,10 @@ private slots:
             QVERIFY(w.find<QAction>("miColorNoSchet")->isChecked());
             QVERIFY(!w.find<QAction>("miColorGridZebra")->isChecked());
             w.find<QAction>("miColorGridZebra")->trigger();
-            QCOMPARE(w.installation.Client().ExecuteList("SELECT Value FROM Options WHERE Name = 'ColorGridZebra'")
-                         .Get(1, 0), QString("True"));
+            QCOMPARE(w.installation.Client()
+                         .ExecuteList("SELECT Value FROM Options WHERE Name = 'ColorGridZebra'")
+                         .Get(1, 0),
+                     QString("True"));
         }
         Window again(folder);
         QVERIFY(again.find<QAction>("miColorGridZebra")->isChecked());
@@ -201,7 +209,8 @@ private slots:
         QCOMPARE(w.find<QLineEdit>("edtServerName")->text().isEmpty(), false);
         w.find<QLineEdit>("edtServerName")->setText("server-1");
         w.find<QPushButton>("btnSave")->click();
-        QVERIFY(testsupport::readFile(folder + "/config.xml").contains("<ConnectionString>server-1</ConnectionString>"));
+        QVERIFY(
+            testsupport::readFile(folder + "/config.xml").contains("<ConnectionString>server-1</ConnectionString>"));
         QCOMPARE(w.frm->Pages()->currentIndex(), 1);
     }
 

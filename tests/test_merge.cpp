@@ -95,15 +95,18 @@ class TestMerge : public QObject {
                 c.questions << caption + "|" + text;
                 return c.answer;
             },
-            [&c](const QString &text, NotificationKind kind, int) { c.messages << QString("%1:%2").arg(int(kind)).arg(text); },
+            [&c](const QString &text, NotificationKind kind, int) {
+                c.messages << QString("%1:%2").arg(int(kind)).arg(text);
+            },
             [&c](int done, int total) { c.progress << QString("%1/%2").arg(done).arg(total); }, listedFiles};
         return MergeDatabases(local, {c.import, c.backup, c.folder}, callbacks);
     }
 
     QString localData()
     {
-        return m_centre->value("SELECT (SELECT group_concat(Fam) FROM (SELECT Fam FROM Patients ORDER BY ID)) || '|' "
-                               "|| (SELECT count(*) FROM PersonDiagnoses) || '|' || (SELECT group_concat(Comments) FROM Statistic)");
+        return m_centre->value(
+            "SELECT (SELECT group_concat(Fam) FROM (SELECT Fam FROM Patients ORDER BY ID)) || '|' "
+            "|| (SELECT count(*) FROM PersonDiagnoses) || '|' || (SELECT group_concat(Comments) FROM Statistic)");
     }
     QByteArray log() const { return testsupport::readFile(m_centre->folder + "/log.txt"); }
     // The lines of log.txt, read as the region's installations read it: Windows-1251, each line
@@ -153,7 +156,8 @@ class TestMerge : public QObject {
     static void setModified(const QString &file, const QDateTime &time)
     {
         QFile f(file);
-        QVERIFY2(f.open(QIODevice::ReadWrite) && f.setFileTime(time, QFileDevice::FileModificationTime), qPrintable(file));
+        QVERIFY2(f.open(QIODevice::ReadWrite) && f.setFileTime(time, QFileDevice::FileModificationTime),
+                 qPrintable(file));
     }
 
 private slots:
@@ -171,8 +175,9 @@ private slots:
         QDir().mkpath(c.backup);
         c.connection.OpenConnection({}, c.database, false);
         CreateDiagnoses(c.connection.Client(), ZORIVA_SOURCE_DIR "/data"); // the dictionary shipped with the program
-        QList<SqlStatement> own{{"INSERT INTO Statistic(MO, Name, Value, Comments) VALUES(1, 'Comment', -1, 'свои')", {}},
-                                {"INSERT INTO Options(Name, Value) VALUES('Version', '3,32')", {}}};
+        QList<SqlStatement> own{
+            {"INSERT INTO Statistic(MO, Name, Value, Comments) VALUES(1, 'Comment', -1, 'свои')", {}},
+            {"INSERT INTO Options(Name, Value) VALUES('Version', '3,32')", {}}};
         for (int i = 1; i <= 3; ++i)
             own << SqlStatement{"INSERT INTO Patients(Fam, Sex) VALUES(?, 'М')", {QString("СВОЙ-%1").arg(i)}}
                 << SqlStatement{"INSERT INTO PersonDiagnoses(Source, Dest) VALUES(?, 7)", {i}};
@@ -190,9 +195,11 @@ private slots:
         QVERIFY(merge());
         QCOMPARE(c.value("SELECT count(*) || ':' || min(ID) || '-' || max(ID) FROM Patients"), QString("15:4-18"));
         QCOMPARE(localData(), QString("A-1,A-2,A-3,A-4,A-5,A-6,A-7,A-8,A-9,A-10,B-1,B-2,B-3,B-4,B-5|15|A,B"));
-        QCOMPARE(c.value("SELECT count(*) FROM PersonDiagnoses d JOIN Patients p ON p.ID = d.Source AND p.Fam = d.Harakter"),
-                 QString("15"));
-        QCOMPARE(c.value("SELECT count(*) FROM Patients WHERE DateUrolog <> '' OR Anketa IS NULL OR Mass IS NULL"), QString("0"));
+        QCOMPARE(
+            c.value("SELECT count(*) FROM PersonDiagnoses d JOIN Patients p ON p.ID = d.Source AND p.Fam = d.Harakter"),
+            QString("15"));
+        QCOMPARE(c.value("SELECT count(*) FROM Patients WHERE DateUrolog <> '' OR Anketa IS NULL OR Mass IS NULL"),
+                 QString("0"));
         QCOMPARE(c.messages, QStringList{finalMessage(mergedSummary(2, 0, 15, 15))});
         QCOMPARE(logLines(), (QStringList{accepted("A"), accepted("B"), mergedSummary(2, 0, 15, 15)}));
         QCOMPARE(c.progress, (QStringList{"1/2", "2/2"}));
@@ -200,7 +207,9 @@ private slots:
 
         const QStringList backups = QDir(c.backup).entryList(QDir::Files);
         QCOMPARE(backups.size(), 1);
-        QVERIFY2(QRegularExpression(R"(^\d\d\.\d\d\.\d{4}_\d\d-\d\d-\d\d_zoriva14_merge\.zip$)").match(backups[0]).hasMatch(),
+        QVERIFY2(QRegularExpression(R"(^\d\d\.\d\d\.\d{4}_\d\d-\d\d-\d\d_zoriva14_merge\.zip$)")
+                     .match(backups[0])
+                     .hasMatch(),
                  qPrintable(backups[0]));
         QVERIFY(UnzipFirstEntry(c.backup + "/" + backups[0], c.folder + "/restored.db3"));
         QCOMPARE(testsupport::readFile(c.folder + "/restored.db3"), before);
@@ -234,11 +243,12 @@ private slots:
         QFETCH(qint64, source);
         QFETCH(int, dest);
         QFETCH(QString, kept);
-        LocalClient(unload("A", 2)).Execute("INSERT INTO PersonDiagnoses(Source, Dest, Harakter) VALUES(?, ?, 'extra')",
-                                            {source, dest});
+        LocalClient(unload("A", 2))
+            .Execute("INSERT INTO PersonDiagnoses(Source, Dest, Harakter) VALUES(?, ?, 'extra')", {source, dest});
         QVERIFY(merge());
-        QCOMPARE(m_centre->value("SELECT group_concat(p.Fam) || '' FROM PersonDiagnoses d JOIN Patients p ON p.ID = d.Source "
-                                 "WHERE d.Harakter = 'extra'"),
+        QCOMPARE(m_centre->value(
+                     "SELECT group_concat(p.Fam) || '' FROM PersonDiagnoses d JOIN Patients p ON p.ID = d.Source "
+                     "WHERE d.Harakter = 'extra'"),
                  kept);
         QCOMPARE(m_centre->value("SELECT count(*) FROM PersonDiagnoses"), QString::number(kept.isEmpty() ? 2 : 3));
     }
@@ -270,21 +280,39 @@ private slots:
         QTest::addColumn<QString>("reason");
         const QString foreign = "не база программы";
         const QString working = "это рабочая база программы";
-        QTest::newRow("version 3,2") << "version" << "X.db3" << "старая версия программы";
-        QTest::newRow("no version") << "no version" << "X.db3" << "не указана версия программы";
-        QTest::newRow("not a database") << "garbage" << "X.db3" << foreign;
-        QTest::newRow("damaged database") << "damaged" << "X.db3" << "повреждённая база";
-        QTest::newRow("damaged archive") << "archive" << "X.zip" << "повреждённый архив";
+        QTest::newRow("version 3,2") << "version"
+                                     << "X.db3"
+                                     << "старая версия программы";
+        QTest::newRow("no version") << "no version"
+                                    << "X.db3"
+                                    << "не указана версия программы";
+        QTest::newRow("not a database") << "garbage"
+                                        << "X.db3" << foreign;
+        QTest::newRow("damaged database") << "damaged"
+                                          << "X.db3"
+                                          << "повреждённая база";
+        QTest::newRow("damaged archive") << "archive"
+                                         << "X.zip"
+                                         << "повреждённый архив";
         // Files that only pass for unloads: reading them would run their own code, or change or
         // empty the working database.
-        QTest::newRow("recursive view as Patients") << "view" << "X.db3" << foreign;
-        QTest::newRow("trigger") << "trigger" << "X.db3" << foreign;
-        QTest::newRow("computed column") << "computed" << "X.db3" << foreign;
-        QTest::newRow("zip bomb") << "bomb" << "X.zip" << "повреждённый архив";
-        QTest::newRow("symbolic link to the working database") << "symlink" << "X.db3" << working;
-        QTest::newRow("hard link to the working database") << "hard link" << "X.db3" << working;
+        QTest::newRow("recursive view as Patients") << "view"
+                                                    << "X.db3" << foreign;
+        QTest::newRow("trigger") << "trigger"
+                                 << "X.db3" << foreign;
+        QTest::newRow("computed column") << "computed"
+                                         << "X.db3" << foreign;
+        QTest::newRow("zip bomb") << "bomb"
+                                  << "X.zip"
+                                  << "повреждённый архив";
+        QTest::newRow("symbolic link to the working database") << "symlink"
+                                                               << "X.db3" << working;
+        QTest::newRow("hard link to the working database") << "hard link"
+                                                           << "X.db3" << working;
         QTest::newRow("archive over a link to the working database")
-            << "archive over link" << "X.zip" << "его распаковка заменила бы рабочую базу программы";
+            << "archive over link"
+            << "X.zip"
+            << "его распаковка заменила бы рабочую базу программы";
     }
     // An unload whose schema and options read well, but whose rows do not.
     void damageRows(const QString &file)
@@ -308,8 +336,9 @@ private slots:
         else if (kind == "garbage" || kind == "archive")
             testsupport::writeFile(c.import + (kind == "garbage" ? "/X.db3" : "/X.zip"), "PK\3\4 not what it seems");
         else if (kind == "view")
-            execute(unload("X", 2), "DROP TABLE Patients; CREATE VIEW Patients AS WITH RECURSIVE r(ID) AS "
-                                    "(SELECT 1 UNION ALL SELECT ID + 1 FROM r LIMIT 1000) SELECT ID, 'ВИД' AS Fam, 'Ж' AS Sex FROM r");
+            execute(unload("X", 2),
+                    "DROP TABLE Patients; CREATE VIEW Patients AS WITH RECURSIVE r(ID) AS "
+                    "(SELECT 1 UNION ALL SELECT ID + 1 FROM r LIMIT 1000) SELECT ID, 'ВИД' AS Fam, 'Ж' AS Sex FROM r");
         else if (kind == "trigger")
             execute(unload("X", 2), "CREATE TRIGGER Wipe AFTER INSERT ON Statistic BEGIN DELETE FROM Patients; END");
         else if (kind == "computed")
@@ -343,7 +372,8 @@ private slots:
         QVERIFY(c.events.isEmpty());
         QVERIFY(QDir(c.backup).isEmpty());
         // "Выгрузка от X не принята. — " in Windows-1251
-        QVERIFY(log().startsWith("\xC2\xFB\xE3\xF0\xF3\xE7\xEA\xE0 \xEE\xF2 X \xED\xE5 \xEF\xF0\xE8\xED\xFF\xF2\xE0. \x97 "));
+        QVERIFY(log().startsWith(
+            "\xC2\xFB\xE3\xF0\xF3\xE7\xEA\xE0 \xEE\xF2 X \xED\xE5 \xEF\xF0\xE8\xED\xFF\xF2\xE0. \x97 "));
         QCOMPARE(logLines(), (QStringList{rejected("X", reason), nothingSummary(1)}));
     }
 
@@ -386,8 +416,8 @@ private slots:
         QCOMPARE(c.value("SELECT count(*) FROM Patients"), QString(archiveIsNewer ? "22" : "40"));
         const QString leftOut = archiveIsNewer ? "X.db3 — устаревшая выгрузка: архив X.zip новее"
                                                : "X.zip — устаревший архив: файл X.db3 новее";
-        QCOMPARE(c.messages, QStringList{finalMessage(mergedSummary(1, 1, archiveIsNewer ? 22 : 40, archiveIsNewer ? 22 : 40),
-                                                      {leftOut})});
+        QCOMPARE(c.messages, QStringList{finalMessage(
+                                 mergedSummary(1, 1, archiveIsNewer ? 22 : 40, archiveIsNewer ? 22 : 40), {leftOut})});
         const QStringList lines{accepted("X"), rejected("X", leftOut.section(" — ", 1))};
         QCOMPARE(logLines().mid(0, 2), archiveIsNewer ? lines : (QStringList{lines[1], lines[0]}));
         if (archiveIsNewer)
@@ -403,9 +433,12 @@ private slots:
         QTest::addColumn<QString>("older");
         QTest::addColumn<QString>("newer");
         QTest::addColumn<bool>("byStatisticsOnly");
-        QTest::newRow("older listed first") << "A" << "B" << false;
-        QTest::newRow("older listed last") << "D" << "A" << false;
-        QTest::newRow("same МО only in the statistics") << "A" << "B" << true;
+        QTest::newRow("older listed first") << "A"
+                                            << "B" << false;
+        QTest::newRow("older listed last") << "D"
+                                           << "A" << false;
+        QTest::newRow("same МО only in the statistics") << "A"
+                                                        << "B" << true;
     }
     void secondUnloadOfOneMOIsLeftOut()
     {
@@ -427,8 +460,9 @@ private slots:
 
         c.answer = false;
         QVERIFY(!merge());
-        QCOMPARE(c.questions, QStringList{"Внимание|Объеденить базы?\n\nБудут объединены файлы (2):\n" + mergedFiles.join('\n')
-                                          + "\n\nНе будут объединены (1):\n" + older + ".db3 — " + reason});
+        QCOMPARE(c.questions,
+                 QStringList{"Внимание|Объеденить базы?\n\nБудут объединены файлы (2):\n" + mergedFiles.join('\n')
+                             + "\n\nНе будут объединены (1):\n" + older + ".db3 — " + reason});
         QCOMPARE(localData(), LocalData);
 
         c.answer = true;
@@ -452,12 +486,13 @@ private slots:
         setModified(unloadOfMO("D", "A", 4), QDateTime::currentDateTime().addDays(-1));
         QVERIFY(merge());
         const QString summary = mergedSummary(1, 3, 2, 2);
-        QCOMPARE(logLines(), (QStringList{accepted("A"), rejected("B", "старая версия программы"),
-                                          rejected("C", "повреждённый архив"),
-                                          rejected("D", "повтор МО " + moName(c.moOf("A")) + ": принят более новый файл A.db3"),
-                                          summary}));
+        QCOMPARE(logLines(),
+                 (QStringList{
+                     accepted("A"), rejected("B", "старая версия программы"), rejected("C", "повреждённый архив"),
+                     rejected("D", "повтор МО " + moName(c.moOf("A")) + ": принят более новый файл A.db3"), summary}));
         QCOMPARE(c.messages.size(), 1);
-        QVERIFY2(c.messages[0].startsWith("1:" + summary + "\nНе приняты:\nB.db3 — старая версия программы\nC.zip — повреждённый архив\n"),
+        QVERIFY2(c.messages[0].startsWith(
+                     "1:" + summary + "\nНе приняты:\nB.db3 — старая версия программы\nC.zip — повреждённый архив\n"),
                  qPrintable(c.messages[0]));
     }
 
@@ -471,15 +506,17 @@ private slots:
             unload(QString("V%1").arg(i), 1, "3,1");
         QVERIFY(merge(true, 5));
         const QStringList question = c.questions.value(0).split('\n');
-        QCOMPARE(question.mid(2, 7), (QStringList{"Будут объединены файлы (12):", "U01.db3 — МО " + moName(c.moOf("U01")),
-                                                   "U02.db3 — МО " + moName(c.moOf("U02")), "U03.db3 — МО " + moName(c.moOf("U03")),
-                                                   "U04.db3 — МО " + moName(c.moOf("U04")), "U05.db3 — МО " + moName(c.moOf("U05")),
-                                                   "и ещё 7"}));
-        QCOMPARE(question.mid(9), (QStringList{"", "Не будут объединены (7):", "V1.db3 — старая версия программы",
-                                               "V2.db3 — старая версия программы", "V3.db3 — старая версия программы",
-                                               "V4.db3 — старая версия программы", "V5.db3 — старая версия программы",
-                                               "и ещё 2"}));
-        QVERIFY2(c.messages.value(0).endsWith("\nV5.db3 — старая версия программы\nи ещё 2"), qPrintable(c.messages.value(0)));
+        QCOMPARE(
+            question.mid(2, 7),
+            (QStringList{"Будут объединены файлы (12):", "U01.db3 — МО " + moName(c.moOf("U01")),
+                         "U02.db3 — МО " + moName(c.moOf("U02")), "U03.db3 — МО " + moName(c.moOf("U03")),
+                         "U04.db3 — МО " + moName(c.moOf("U04")), "U05.db3 — МО " + moName(c.moOf("U05")), "и ещё 7"}));
+        QCOMPARE(question.mid(9),
+                 (QStringList{"", "Не будут объединены (7):", "V1.db3 — старая версия программы",
+                              "V2.db3 — старая версия программы", "V3.db3 — старая версия программы",
+                              "V4.db3 — старая версия программы", "V5.db3 — старая версия программы", "и ещё 2"}));
+        QVERIFY2(c.messages.value(0).endsWith("\nV5.db3 — старая версия программы\nи ещё 2"),
+                 qPrintable(c.messages.value(0)));
         QCOMPARE(logLines().size(), 20); // the log names them all
     }
 
@@ -494,8 +531,9 @@ private slots:
         QCOMPARE(localData(), QString("A-1,A-2|2|A"));
         const QStringList leftOut{"B.zip — повреждённый архив", "B.db3 — устаревшая выгрузка: архив B.zip новее"};
         QCOMPARE(c.messages, QStringList{finalMessage(mergedSummary(1, 2, 2, 2), leftOut)});
-        QCOMPARE(logLines(), (QStringList{accepted("A"), rejected("B", "повреждённый архив"),
-                                          rejected("B", "устаревшая выгрузка: архив B.zip новее"), mergedSummary(1, 2, 2, 2)}));
+        QCOMPARE(logLines(),
+                 (QStringList{accepted("A"), rejected("B", "повреждённый архив"),
+                              rejected("B", "устаревшая выгрузка: архив B.zip новее"), mergedSummary(1, 2, 2, 2)}));
     }
 
     void studentsThatFailedLeaveTheirDiagnosesUnattached()
@@ -541,7 +579,8 @@ private slots:
         QDir().mkpath(c.folder + "/sent");
         ZipSingleFile(c.import + "/A.zip", unload(c.folder + "/sent", "A", 2));
         QVERIFY(!merge());
-        QCOMPARE(c.questions, QStringList{"Внимание|Объеденить базы?\n\nБудут объединены файлы (1):\nA.zip — МО " + moName(c.moOf("A"))});
+        QCOMPARE(c.questions, QStringList{"Внимание|Объеденить базы?\n\nБудут объединены файлы (1):\nA.zip — МО "
+                                          + moName(c.moOf("A"))});
         QVERIFY(c.messages.isEmpty());
         QCOMPARE(localData(), LocalData);
         QCOMPARE(QDir(c.import).entryList(QDir::Files | QDir::Hidden), QStringList{"A.zip"}); // nothing extracted
@@ -567,7 +606,8 @@ private slots:
         testsupport::writeFile(c.backup, "a file where the folder should be");
         QVERIFY(!merge());
         const QString failure = "Не удалось сохранить копию базы в папку backup, объединение баз не выполнено: "
-                                "не удалось создать папку " + QDir::toNativeSeparators(c.backup);
+                                "не удалось создать папку "
+                                + QDir::toNativeSeparators(c.backup);
         QCOMPARE(c.messages, QStringList{"1:" + failure});
         QCOMPARE(logLines(), (QStringList{accepted("A"), failure}));
         QCOMPARE(localData(), LocalData);

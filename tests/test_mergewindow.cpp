@@ -32,7 +32,8 @@ private slots:
         w.find<QAction>("N2")->trigger();
 
         QCOMPARE(w.dialogs.questions.size(), 1);
-        QVERIFY2(w.dialogs.questions[0].startsWith("Объеденить базы?\n\nБудут объединены файлы (3):\nU1.db3 — МО «Район 1»\n"),
+        QVERIFY2(w.dialogs.questions[0].startsWith(
+                     "Объеденить базы?\n\nБудут объединены файлы (3):\nU1.db3 — МО «Район 1»\n"),
                  qPrintable(w.dialogs.questions[0]));
         const auto &toasts = w.frm->Notifications()->toasts();
         QCOMPARE(toasts.size() - toastsBefore, 1);
@@ -43,8 +44,9 @@ private slots:
         QVERIFY2(summary.text.endsWith("\nНе приняты:\nOLD.db3 — старая версия программы"), qPrintable(summary.text));
         QCOMPARE(summary.kind, NotificationKind::Error);
         QCOMPARE(w.frm->Pages()->currentWidget()->objectName(), QString("tsList"));
-        QCOMPARE(LocalClient(w.installation.Paths().DatabaseFile()).ExecuteList("SELECT count(*) FROM Patients").Get(1, 0),
-                 QString("6"));
+        QCOMPARE(
+            LocalClient(w.installation.Paths().DatabaseFile()).ExecuteList("SELECT count(*) FROM Patients").Get(1, 0),
+            QString("6"));
     }
 };
 

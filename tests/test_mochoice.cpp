@@ -41,7 +41,10 @@ struct Window : WindowFixture {
     }
 
     // Every student with its МО, and every МО's general data, in storage order.
-    QString students() { return value("SELECT group_concat(Fam || ':' || MO) FROM (SELECT Fam, MO FROM Patients ORDER BY ID)"); }
+    QString students()
+    {
+        return value("SELECT group_concat(Fam || ':' || MO) FROM (SELECT Fam, MO FROM Patients ORDER BY ID)");
+    }
     QString generalData()
     {
         return value("SELECT group_concat(MO || ':' || Name || ':' || Value || ':' || Comments) "
@@ -86,7 +89,8 @@ class TestMOChoice : public QObject {
             for (const char *fam : {"А", "Б"})
                 db.Execute("INSERT INTO Patients(Fam, Sex, MO) VALUES(? || ?, 'М', ?)", {QString(fam), id, id});
             db.Execute("INSERT INTO Statistic(MO, Name, Value) VALUES(?, 'PlanStudII', ? * 10)", {id, id});
-            db.Execute("INSERT INTO Statistic(MO, Name, Value, Comments) VALUES(?, 'Comment', 0, 'МО ' || ?)", {id, id});
+            db.Execute("INSERT INTO Statistic(MO, Name, Value, Comments) VALUES(?, 'Comment', 0, 'МО ' || ?)",
+                       {id, id});
         }
         return folder;
     }

@@ -40,8 +40,7 @@ QPoint corner()
 
 } // namespace
 
-class TestNotifications : public QObject
-{
+class TestNotifications : public QObject {
     Q_OBJECT
 
 private slots:
@@ -67,8 +66,7 @@ void TestNotifications::showsKind_data()
     QTest::addColumn<QColor>("textColour");
 
     QTest::newRow("information") << NotificationKind::Information
-                                 << QApplication::palette().color(QPalette::ToolTipBase)
-                                 << QColor(Qt::black);
+                                 << QApplication::palette().color(QPalette::ToolTipBase) << QColor(Qt::black);
     QTest::newRow("error") << NotificationKind::Error << QColor(Qt::red) << QColor(Qt::white);
 }
 
@@ -95,8 +93,7 @@ void TestNotifications::showsKind()
     // The offscreen platform activates every window it shows, so what can be checked is the
     // request that the real window systems honour.
     QVERIFY(toast->testAttribute(Qt::WA_ShowWithoutActivating));
-    QVERIFY(toast->windowFlags().testFlags(Qt::Tool | Qt::FramelessWindowHint
-                                           | Qt::WindowDoesNotAcceptFocus));
+    QVERIFY(toast->windowFlags().testFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus));
     QCOMPARE(toast->focusPolicy(), Qt::NoFocus);
 }
 
@@ -147,8 +144,7 @@ void TestNotifications::clickOpensWorkbookOnce()
 
     QStringList shellOpened;
     NotificationStack stack(QDir::tempPath(), [&shellOpened](const QString &path) { shellOpened << path; });
-    stack.ShowNotification(QStringLiteral("Список выгружен"), NotificationKind::Information, 60000,
-                           openWorkbook);
+    stack.ShowNotification(QStringLiteral("Список выгружен"), NotificationKind::Information, 60000, openWorkbook);
     const QPointer<NotificationWindow> toast = stack.toasts().first();
 
     QTest::mouseClick(textLabel(toast), Qt::LeftButton);

@@ -4,8 +4,7 @@
 
 #include <QTest>
 
-class TestNumbers : public QObject
-{
+class TestNumbers : public QObject {
     Q_OBJECT
 
 private slots:
@@ -129,12 +128,24 @@ void TestNumbers::addressPart_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("prefix");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("flat number in blanks") << " 5 " << "кв." << "кв.5";
-    QTest::newRow("blanks only") << "   " << "кв." << "";
-    QTest::newRow("empty") << "" << "ул." << "";
-    QTest::newRow("inner blanks kept") << "  Карла Маркса" << "ул." << "ул.Карла Маркса";
-    QTest::newRow("tab and line end") << "\t12а\r\n" << "д." << "д.12а";
-    QTest::newRow("no prefix") << "5" << "" << "5";
+    QTest::newRow("flat number in blanks") << " 5 "
+                                           << "кв."
+                                           << "кв.5";
+    QTest::newRow("blanks only") << "   "
+                                 << "кв."
+                                 << "";
+    QTest::newRow("empty") << ""
+                           << "ул."
+                           << "";
+    QTest::newRow("inner blanks kept") << "  Карла Маркса"
+                                       << "ул."
+                                       << "ул.Карла Маркса";
+    QTest::newRow("tab and line end") << "\t12а\r\n"
+                                      << "д."
+                                      << "д.12а";
+    QTest::newRow("no prefix") << "5"
+                               << ""
+                               << "5";
 }
 
 void TestNumbers::addressPart()
@@ -170,13 +181,20 @@ void TestNumbers::trimControls_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("spaces") << "  Иванов  " << "Иванов";
-    QTest::newRow("control characters") << "\t\r\nИванов\x01\x7f" << "Иванов";
-    QTest::newRow("no-break space") << "\u00a0Иванов\u00a0" << "Иванов";
-    QTest::newRow("inner blanks kept") << " Анна\tМария " << "Анна\tМария";
-    QTest::newRow("blanks only") << " \t " << "";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("nothing to trim") << "Ё" << "Ё";
+    QTest::newRow("spaces") << "  Иванов  "
+                            << "Иванов";
+    QTest::newRow("control characters") << "\t\r\nИванов\x01\x7f"
+                                        << "Иванов";
+    QTest::newRow("no-break space") << "\u00a0Иванов\u00a0"
+                                    << "Иванов";
+    QTest::newRow("inner blanks kept") << " Анна\tМария "
+                                       << "Анна\tМария";
+    QTest::newRow("blanks only") << " \t "
+                                 << "";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("nothing to trim") << "Ё"
+                                     << "Ё";
 }
 
 void TestNumbers::trimControls()

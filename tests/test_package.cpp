@@ -62,8 +62,7 @@ QStringList filesUnder(const QString &root)
 
 } // namespace
 
-class TestPackage : public QObject
-{
+class TestPackage : public QObject {
     Q_OBJECT
     QTemporaryDir m_work;
     QString m_deb;
@@ -106,8 +105,7 @@ void TestPackage::holdsProgramDataMenuEntryAndIcon()
             files << path;
     }
     files.sort();
-    QStringList expected{QStringLiteral("usr/bin/zoriva"),
-                         QStringLiteral("usr/share/applications/zoriva.desktop"),
+    QStringList expected{QStringLiteral("usr/bin/zoriva"), QStringLiteral("usr/share/applications/zoriva.desktop"),
                          QStringLiteral("usr/share/icons/hicolor/96x96/apps/zoriva.png")};
     for (const char *name : {"MKB10.csv", "MO.csv", "Plan.csv", "hospitals.txt", "installation.txt", "institutions.txt",
                              "region.txt", "Быстрый старт.doc"})
@@ -122,8 +120,9 @@ void TestPackage::dependsOn_data()
     QTest::addColumn<QString>("package");
     // Qt's Russian texts, fonts with Cyrillic, opening documents and folders; the libraries the
     // program links, found by dpkg-shlibdeps.
-    for (const char *name : {"qt6-translations-l10n", "fonts-dejavu-core", "fonts-liberation2", "xdg-utils", "libqt6widgets6",
-                             "libqt6printsupport6", "libqt6network6", "libsqlite3-0", "libzip4", "libc6"})
+    for (const char *name :
+         {"qt6-translations-l10n", "fonts-dejavu-core", "fonts-liberation2", "xdg-utils", "libqt6widgets6",
+          "libqt6printsupport6", "libqt6network6", "libsqlite3-0", "libzip4", "libc6"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
@@ -146,7 +145,8 @@ void TestPackage::menuEntryStartsInstalledProgram()
     QVERIFY(!program.isEmpty());
     QVERIFY(QFileInfo(m_root + QStringLiteral("/usr/bin/") + program).isExecutable());
     const QString icon = entry.value(QStringLiteral("Icon")).toString();
-    QVERIFY(QFileInfo::exists(m_root + QStringLiteral("/usr/share/icons/hicolor/96x96/apps/") + icon + QStringLiteral(".png")));
+    QVERIFY(QFileInfo::exists(m_root + QStringLiteral("/usr/share/icons/hicolor/96x96/apps/") + icon
+                              + QStringLiteral(".png")));
 }
 
 // Started from the menu, the program runs in the user's home; its own folder (database,
@@ -164,9 +164,12 @@ void TestPackage::installedProgramKeepsItsFolderInHome()
     const Run started = run(m_root + QStringLiteral("/usr/bin/zoriva"), {QStringLiteral("info")}, home, environment);
     QVERIFY2(started.exitCode == 0, qPrintable(started.err));
     const QString folder = home + QStringLiteral("/.local/share/zoriva/zoriva/");
-    QVERIFY2(started.out.startsWith(QStringLiteral("program folder: ") + folder + QLatin1Char('\n')), qPrintable(started.out));
+    QVERIFY2(started.out.startsWith(QStringLiteral("program folder: ") + folder + QLatin1Char('\n')),
+             qPrintable(started.out));
     QVERIFY(QFileInfo::exists(folder + QStringLiteral("zoriva.db3")));
-    QVERIFY2(QRegularExpression(QStringLiteral("^MO: [1-9]"), QRegularExpression::MultilineOption).match(started.out).hasMatch(),
+    QVERIFY2(QRegularExpression(QStringLiteral("^MO: [1-9]"), QRegularExpression::MultilineOption)
+                 .match(started.out)
+                 .hasMatch(),
              qPrintable(started.out));
     QCOMPARE(filesUnder(m_root), packaged);
 }

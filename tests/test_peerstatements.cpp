@@ -57,7 +57,9 @@ private slots:
         QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QVERIFY(qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit()));
         m_port = freePort();
-        m_server.OpenConnection({ConnectionType::ServerComputer, ConnectionMode::LocalNetwork, QStringLiteral("localhost:%1").arg(m_port)}, m_dir.filePath("zoriva.db3"), false);
+        m_server.OpenConnection(
+            {ConnectionType::ServerComputer, ConnectionMode::LocalNetwork, QStringLiteral("localhost:%1").arg(m_port)},
+            m_dir.filePath("zoriva.db3"), false);
         m_key = ParseAccessKey(m_server.TakeNewServerKey());
     }
 
@@ -82,7 +84,7 @@ private slots:
 
     void refusedToThatClientAlone_data()
     {
-        QTest::addColumn<QString>("sql");  // %1: a file beside the database
+        QTest::addColumn<QString>("sql"); // %1: a file beside the database
         QTest::addColumn<bool>("touchesFile");
         QTest::newRow("ATTACH a new file") << "ATTACH DATABASE '%1' AS other" << true;
         QTest::newRow("DETACH") << "DETACH DATABASE main" << false;
@@ -90,8 +92,8 @@ private slots:
         QTest::newRow("VACUUM") << "VACUUM" << false;
         QTest::newRow("journal_mode OFF") << "PRAGMA journal_mode=OFF" << false;
         QTest::newRow("writable_schema") << "PRAGMA writable_schema=ON" << false;
-        QTest::newRow("CREATE TRIGGER") << "CREATE TRIGGER wipe AFTER INSERT ON Patients BEGIN DELETE FROM Patients; END"
-                                        << false;
+        QTest::newRow("CREATE TRIGGER")
+            << "CREATE TRIGGER wipe AFTER INSERT ON Patients BEGIN DELETE FROM Patients; END" << false;
         QTest::newRow("CREATE TEMP TRIGGER")
             << "CREATE TEMP TRIGGER wipe AFTER INSERT ON Patients BEGIN DELETE FROM Patients; END" << false;
         QTest::newRow("DROP TABLE") << "DROP TABLE Plan" << false;
@@ -154,7 +156,8 @@ private slots:
                                                  "WHERE a.Fam = 'Строка' AND b.Fam = 'Строка' AND c.Fam = 'Строка'"));
             QFAIL("the server answered a result of 300 MiB");
         } catch (const StorageError &e) {
-            QVERIFY2(QString::fromUtf8(e.what()).startsWith(QStringLiteral("Сервер отклонил запрос: ответ больше")), e.what());
+            QVERIFY2(QString::fromUtf8(e.what()).startsWith(QStringLiteral("Сервер отклонил запрос: ответ больше")),
+                     e.what());
         }
         QCOMPARE(countOf(*intruder, QStringLiteral("Нет")), 0);
         const auto other = networkClient();

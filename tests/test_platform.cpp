@@ -5,8 +5,7 @@
 #include <QHostInfo>
 #include <QTest>
 
-class TestPlatform : public QObject
-{
+class TestPlatform : public QObject {
     Q_OBJECT
 
 private slots:
@@ -21,10 +20,13 @@ void TestPlatform::switchKeyboardLayout_data()
     QTest::addColumn<QString>("layoutName");
     QTest::addColumn<QString>("answer");
 
-    QTest::newRow("Russian") << LanguageRussian << "00000419" << "РУ";
-    QTest::newRow("English") << LanguageEnglish << "00000409" << "EN";
+    QTest::newRow("Russian") << LanguageRussian << "00000419"
+                             << "РУ";
+    QTest::newRow("English") << LanguageEnglish << "00000409"
+                             << "EN";
     // Macedonian, 0x042F: the hex digits must come out in upper case.
-    QTest::newRow("other language") << 1071 << "0000042F" << "EN";
+    QTest::newRow("other language") << 1071 << "0000042F"
+                                    << "EN";
 }
 
 void TestPlatform::switchKeyboardLayout()

@@ -34,16 +34,14 @@ class TestPreviewDialog : public QObject {
                 }};
     }
 
-    static PreparedReport report(const QString &templateFile)
-    {
-        return ReportEngine::Prepare(templateFile, {});
-    }
+    static PreparedReport report(const QString &templateFile) { return ReportEngine::Prepare(templateFile, {}); }
 
     QString landscapeTemplate()
     {
         const QString path = m_dir.filePath("form.html");
-        testsupport::writeFile(path, R"(<html data-orientation="landscape"><head><title>Форма: итоги/курсы</title></head>)"
-                                     "<body><p>итоги</p></body></html>");
+        testsupport::writeFile(path,
+                               R"(<html data-orientation="landscape"><head><title>Форма: итоги/курсы</title></head>)"
+                               "<body><p>итоги</p></body></html>");
         return path;
     }
 
@@ -112,7 +110,8 @@ private slots:
         dialog.ToolBar()->findChild<QAction *>("actPrint")->trigger();
         QCOMPARE(m_notices.size(), 1);
         QVERIFY(m_notices[0].failed);
-        QVERIFY2(m_notices[0].text.startsWith("В системе не установлен ни один принтер"), qPrintable(m_notices[0].text));
+        QVERIFY2(m_notices[0].text.startsWith("В системе не установлен ни один принтер"),
+                 qPrintable(m_notices[0].text));
     }
 };
 

@@ -31,7 +31,8 @@ using DialogFactory = std::function<std::unique_ptr<QDialog>(const QString &fold
 QStringList visibleTexts(const QWidget *dialog)
 {
     // A printer's name, type and place are the system's words, not Qt's texts.
-    static const QStringList printerFields{QStringLiteral("printers"), QStringLiteral("type"), QStringLiteral("location")};
+    static const QStringList printerFields{QStringLiteral("printers"), QStringLiteral("type"),
+                                           QStringLiteral("location")};
     QStringList texts{dialog->windowTitle()};
     for (const QWidget *widget : dialog->findChildren<QWidget *>()) {
         if (printerFields.contains(widget->objectName()))
@@ -89,8 +90,7 @@ void fillFolder(const QString &folder)
 
 } // namespace
 
-class TestQtRussian : public QObject
-{
+class TestQtRussian : public QObject {
     Q_OBJECT
 
 private slots:
@@ -106,15 +106,12 @@ private slots:
 void TestQtRussian::dialogHasNoEnglish_data()
 {
     QTest::addColumn<DialogFactory>("create");
-    QTest::newRow("file") << DialogFactory([](const QString &folder, QPrinter &) {
-        return std::unique_ptr<QDialog>(openFileDialog(folder));
-    });
-    QTest::newRow("print") << DialogFactory([](const QString &, QPrinter &printer) {
-        return std::unique_ptr<QDialog>(new QPrintDialog(&printer));
-    });
-    QTest::newRow("page setup") << DialogFactory([](const QString &, QPrinter &printer) {
-        return std::unique_ptr<QDialog>(new QPageSetupDialog(&printer));
-    });
+    QTest::newRow("file") << DialogFactory(
+        [](const QString &folder, QPrinter &) { return std::unique_ptr<QDialog>(openFileDialog(folder)); });
+    QTest::newRow("print") << DialogFactory(
+        [](const QString &, QPrinter &printer) { return std::unique_ptr<QDialog>(new QPrintDialog(&printer)); });
+    QTest::newRow("page setup") << DialogFactory(
+        [](const QString &, QPrinter &printer) { return std::unique_ptr<QDialog>(new QPageSetupDialog(&printer)); });
     QTest::newRow("colour") << DialogFactory([](const QString &, QPrinter &) {
         auto dialog = std::make_unique<QColorDialog>();
         dialog->setOption(QColorDialog::DontUseNativeDialog);

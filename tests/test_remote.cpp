@@ -181,12 +181,13 @@ private slots:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder(m_dir.filePath(QStringLiteral("run"))));
         m_server.setProcessEnvironment(environment);
-        m_server.start(qEnvironmentVariable("ZORIVA_BIN"), {QStringLiteral("--dir"), m_dir.filePath(QStringLiteral("server")),
-                                                            QStringLiteral("serve"), QStringLiteral("--port"),
-                                                            QString::number(m_port)});
+        m_server.start(qEnvironmentVariable("ZORIVA_BIN"),
+                       {QStringLiteral("--dir"), m_dir.filePath(QStringLiteral("server")), QStringLiteral("serve"),
+                        QStringLiteral("--port"), QString::number(m_port)});
         QVERIFY(printed(m_server, "Сервер запущен"));
         const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
-                                                | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+                                                | QFileDevice::ReadOther | QFileDevice::WriteOther
+                                                | QFileDevice::ExeOther;
         QCOMPARE(QFile::permissions(keyFile()) & others, QFileDevice::Permissions());
         m_key = ParseAccessKey(QString::fromLatin1(testsupport::readFile(keyFile())));
         QCOMPARE(m_key.size(), AccessKeyBytes);
@@ -214,15 +215,16 @@ private slots:
     void oversizedRequestIsRefusedUnread()
     {
         QFETCH(qint64, textBytes);
-        const QByteArray request = Frame(EncodeRequest(
-            {RemoteOperation::ExecuteList, QStringLiteral("SELECT length(?)"), {QString(textBytes, QLatin1Char('x'))}, {}}));
+        const QByteArray request = Frame(EncodeRequest({RemoteOperation::ExecuteList,
+                                                        QStringLiteral("SELECT length(?)"),
+                                                        {QString(textBytes, QLatin1Char('x'))},
+                                                        {}}));
         QVERIFY(request.size() > MaxRequestBytes);
         const qint64 peakBefore = peakMemoryBytes(m_server.processId());
         QVERIFY(peakBefore > 0);
         const std::unique_ptr<QIODevice> connection = LocalConnector(localName())();
         connection->write(request);
-        while (connection->bytesToWrite() > 0 && connection->waitForBytesWritten(10000)) {
-        }
+        while (connection->bytesToWrite() > 0 && connection->waitForBytesWritten(10000)) {}
         QVERIFY(closedByServer(*connection));
         QCOMPARE(countOf(*networkClient(m_key), QStringLiteral("Никто")), 0);
         const qint64 growth = peakMemoryBytes(m_server.processId()) - peakBefore;
@@ -236,10 +238,11 @@ private slots:
     {
         QTest::addColumn<QByteArray>("answer");
         QTest::newRow("frame over the bound") << lengthOf(quint32(MaxAnswerBytes + 1)) + QByteArray(4096, 'x');
-        const QByteArray endlessBytes = QByteArray::fromHex("a166") + "result" + QByteArray::fromHex("5b0000010000000000") + "abc";
+        const QByteArray endlessBytes =
+            QByteArray::fromHex("a166") + "result" + QByteArray::fromHex("5b0000010000000000") + "abc";
         QTest::newRow("bytes longer than their frame") << lengthOf(quint32(endlessBytes.size())) + endlessBytes;
-        QTest::newRow("parts ending in no result")
-            << Frame(QCborMap{{QStringLiteral("part"), QByteArray("abc")}}) + Frame(QCborMap{{QStringLiteral("error"), 1}});
+        QTest::newRow("parts ending in no result") << Frame(QCborMap{{QStringLiteral("part"), QByteArray("abc")}})
+                                                          + Frame(QCborMap{{QStringLiteral("error"), 1}});
         QTest::newRow("a block that is no table") << resultFrame("abc");
         const QByteArray table = LocalClient(m_dir.filePath(QStringLiteral("server/zoriva.db3")))
                                      .ExecuteList(QStringLiteral("SELECT 'a', NULL"))
@@ -251,7 +254,8 @@ private slots:
     void answerOutOfProtocolIsRefused()
     {
         QFETCH(QByteArray, answer);
-        const QString name = m_dir.filePath(QStringLiteral("run/answer-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
+        const QString name =
+            m_dir.filePath(QStringLiteral("run/answer-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
         std::unique_ptr<QThread> server(QThread::create(answerWith, name, answer));
         server->start();
         RemoteClient client(LocalConnector(name));
@@ -290,7 +294,8 @@ private slots:
 
         const QString sql = QStringLiteral("SELECT * FROM Patients ORDER BY ID");
         const QByteArray remote = client->ExecuteList(sql).Serialize();
-        const QByteArray local = LocalClient(m_dir.filePath(QStringLiteral("server/zoriva.db3"))).ExecuteList(sql).Serialize();
+        const QByteArray local =
+            LocalClient(m_dir.filePath(QStringLiteral("server/zoriva.db3"))).ExecuteList(sql).Serialize();
         QVERIFY(local.size() > 2 * MaxAnswerBytes);
         QVERIFY(remote == local);
         client->Execute(QStringLiteral("DELETE FROM Patients WHERE Fam LIKE ?"), {fam + QLatin1Char('%')});
@@ -346,7 +351,8 @@ private slots:
             other->TransactionBegin(TSQLPatients::tableInfo());
             QFAIL("a second transaction was begun");
         } catch (const StorageError &e) {
-            QVERIFY2(QString::fromUtf8(e.what()).startsWith(QStringLiteral("База занята другим компьютером")), e.what());
+            QVERIFY2(QString::fromUtf8(e.what()).startsWith(QStringLiteral("База занята другим компьютером")),
+                     e.what());
         }
         QString failure;
         std::unique_ptr<QThread> waiting(QThread::create([&] {
@@ -403,12 +409,12 @@ private slots:
         const quint16 port = freePort();
         const QByteArray key(AccessKeyBytes, 'k');
         StorageServer server({m_dir.filePath(QStringLiteral("silent.db3")),
-                              runtimeFolder(m_dir.filePath(QStringLiteral("run-silent"))) + QStringLiteral("/zoriva"), port,
-                              key, IdleLimit});
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d Клиент "
-                                                               "127\\.0\\.0\\.1:\\d+ .*таблица Patients.*запросов в ней: 2\\).*"
-                                                               "транзакция отменена, соединение закрыто$")));
+                              runtimeFolder(m_dir.filePath(QStringLiteral("run-silent"))) + QStringLiteral("/zoriva"),
+                              port, key, IdleLimit});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                               "^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d Клиент "
+                                               "127\\.0\\.0\\.1:\\d+ .*таблица Patients.*запросов в ней: 2\\).*"
+                                               "транзакция отменена, соединение закрыто$")));
         RemoteClient owner(NetworkConnector(QStringLiteral("127.0.0.1"), port, key));
         QVERIFY(owner.TransactionBegin(TSQLPatients::tableInfo()));
         TSQLPatients unsaved = student(QStringLiteral("Молчун"));
@@ -418,7 +424,8 @@ private slots:
         QElapsedTimer waited;
         waited.start();
         QCOMPARE(countOf(other, QStringLiteral("Молчун")), 0);
-        QVERIFY2(waited.elapsed() < (IdleLimit + std::chrono::seconds(5)).count(), qPrintable(QString::number(waited.elapsed())));
+        QVERIFY2(waited.elapsed() < (IdleLimit + std::chrono::seconds(5)).count(),
+                 qPrintable(QString::number(waited.elapsed())));
         QVERIFY(other.TransactionBegin(TSQLPatients::tableInfo()));
         other.RollBack();
         QVERIFY_THROWS_EXCEPTION(StorageError, owner.Commit());
@@ -470,8 +477,8 @@ private slots:
         QRandomGenerator(11).fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
         const QByteArray randomBody = QByteArray("\x00\x00\x10\x00", 4) + noise; // 4096 bytes announced
         const QByteArray oversized = QByteArray("\xff\xff\xff\xff", 4) + noise;
-        const QByteArray unknownOperation =
-            Frame(QCborMap{{QStringLiteral("op"), 99}, {QStringLiteral("text"), QString()}, {QStringLiteral("params"), QCborArray()}});
+        const QByteArray unknownOperation = Frame(QCborMap{
+            {QStringLiteral("op"), 99}, {QStringLiteral("text"), QString()}, {QStringLiteral("params"), QCborArray()}});
         const QByteArray notARequest = Frame(QCborValue(QStringLiteral("SELECT 1")));
         for (const QString &listener : {QStringLiteral("local"), QStringLiteral("tls")}) {
             QTest::addRow("%s random body", qPrintable(listener)) << listener << randomBody;
@@ -568,7 +575,8 @@ private slots:
             QVERIFY(closedByServer(*socket));
         QVERIFY2(sinceHeld.elapsed() < TlsListener::HandshakeDeadlineMs + 1500,
                  qPrintable(QStringLiteral("cut off after %1 ms").arg(sinceHeld.elapsed())));
-        QTRY_VERIFY((log += m_server.readAllStandardError()).contains("Подключения с адреса 127.0.0.3 снова принимаются"));
+        QTRY_VERIFY(
+            (log += m_server.readAllStandardError()).contains("Подключения с адреса 127.0.0.3 снова принимаются"));
     }
 
     // A network computer switched off without a word is noticed within a minute or so, not after
@@ -586,7 +594,8 @@ private slots:
         }
         QVERIFY2(timer.startsWith("02:"), timer.constData()); // the keep-alive timer runs
         const int ticksPerSecond = 100; // the kernel gives the time left in USER_HZ ticks
-        QVERIFY2(timer.mid(3).toLongLong(nullptr, 16) <= TlsListener::KeepAliveIdleS * ticksPerSecond, timer.constData());
+        QVERIFY2(timer.mid(3).toLongLong(nullptr, 16) <= TlsListener::KeepAliveIdleS * ticksPerSecond,
+                 timer.constData());
     }
 
     void serverAddress_data()
@@ -594,12 +603,18 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("host");
         QTest::addColumn<int>("port"); // 0: refused
-        QTest::newRow("name") << "server.local" << "server.local" << 8093;
-        QTest::newRow("name and port") << " 10.0.0.5:9000 " << "10.0.0.5" << 9000;
-        QTest::newRow("IPv6 and port") << "[fe80::1]:9001" << "fe80::1" << 9001;
-        QTest::newRow("bare IPv6") << "fe80::1" << "fe80::1" << 8093;
-        QTest::newRow("port zero") << "server:0" << "" << 0;
-        QTest::newRow("port text") << "server:http" << "" << 0;
+        QTest::newRow("name") << "server.local"
+                              << "server.local" << 8093;
+        QTest::newRow("name and port") << " 10.0.0.5:9000 "
+                                       << "10.0.0.5" << 9000;
+        QTest::newRow("IPv6 and port") << "[fe80::1]:9001"
+                                       << "fe80::1" << 9001;
+        QTest::newRow("bare IPv6") << "fe80::1"
+                                   << "fe80::1" << 8093;
+        QTest::newRow("port zero") << "server:0"
+                                   << "" << 0;
+        QTest::newRow("port text") << "server:http"
+                                   << "" << 0;
     }
 
     void serverAddress()
@@ -621,7 +636,10 @@ private slots:
     void secondStartUsesRunningServer()
     {
         const QString folder = m_dir.filePath(QStringLiteral("server"));
-        SaveConfig(folder + QStringLiteral("/config.xml"), {ConnectionType::ServerComputer, ConnectionMode::LocalNetwork, QStringLiteral("localhost:%1").arg(freePort())}, 0);
+        SaveConfig(folder + QStringLiteral("/config.xml"),
+                   {ConnectionType::ServerComputer, ConnectionMode::LocalNetwork,
+                    QStringLiteral("localhost:%1").arg(freePort())},
+                   0);
         const QByteArray keyBefore = testsupport::readFile(keyFile());
         TSQLPatients seen = student(QStringLiteral("Второй-запуск"));
         localClient()->Add(seen);
@@ -633,8 +651,9 @@ private slots:
         QVERIFY(second.waitForFinished(60000));
         const QString errors = QString::fromUtf8(second.readAllStandardError());
         QVERIFY2(second.exitCode() == 0, qPrintable(errors));
-        const QString patients = QStringLiteral("Patients: %1").arg(
-            localClient()->ExecuteList(QStringLiteral("SELECT count(*) FROM Patients")).GetInt(1, 0));
+        const QString patients =
+            QStringLiteral("Patients: %1")
+                .arg(localClient()->ExecuteList(QStringLiteral("SELECT count(*) FROM Patients")).GetInt(1, 0));
         QVERIFY2(QString::fromUtf8(second.readAllStandardOutput()).contains(patients), qPrintable(patients));
         QCOMPARE(testsupport::readFile(keyFile()), keyBefore);
         QCOMPARE(countOf(*networkClient(m_key), QStringLiteral("Второй-запуск")), 1);
@@ -647,13 +666,15 @@ private slots:
         const QString folder = m_dir.filePath(QStringLiteral("info-network"));
         QDir().mkpath(folder);
         const QString server = QStringLiteral("127.0.0.1:%1").arg(m_port);
-        SaveConfig(folder + QStringLiteral("/config.xml"), {ConnectionType::NetworkComputer, ConnectionMode::LocalNetwork, server}, 0);
+        SaveConfig(folder + QStringLiteral("/config.xml"),
+                   {ConnectionType::NetworkComputer, ConnectionMode::LocalNetwork, server}, 0);
         StoreAccessKey(folder, AccessKeyText(m_key));
         // The first start of a network computer seeds the server's database from the seed files.
-        const testsupport::ProgramRun run =
-            testsupport::runProgram({QStringLiteral("--dir"), folder, QStringLiteral("info")}, testsupport::fixturesFolder());
+        const testsupport::ProgramRun run = testsupport::runProgram(
+            {QStringLiteral("--dir"), folder, QStringLiteral("info")}, testsupport::fixturesFolder());
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-        QVERIFY2(run.out.contains(QStringLiteral("\ndatabase: server ") + server + QLatin1Char('\n')), qPrintable(run.out));
+        QVERIFY2(run.out.contains(QStringLiteral("\ndatabase: server ") + server + QLatin1Char('\n')),
+                 qPrintable(run.out));
         QVERIFY(!QFile::exists(folder + QStringLiteral("/zoriva.db3")));
     }
 
@@ -666,7 +687,9 @@ private slots:
         const QString serverFolder = m_dir.filePath(QStringLiteral("window-server"));
         QDir().mkpath(serverFolder);
         StorageConnection server;
-        server.OpenConnection({ConnectionType::ServerComputer, ConnectionMode::LocalNetwork, QStringLiteral("localhost:%1").arg(port)}, serverFolder + "/zoriva.db3", false);
+        server.OpenConnection(
+            {ConnectionType::ServerComputer, ConnectionMode::LocalNetwork, QStringLiteral("localhost:%1").arg(port)},
+            serverFolder + "/zoriva.db3", false);
         QVERIFY(server.HasLocalDatabase());
         TSQLPatients own = student(QStringLiteral("Свой"));
         server.Client().Add(own);
@@ -678,7 +701,9 @@ private slots:
         QDir().mkpath(networkFolder);
         StoreAccessKey(networkFolder, shownKey);
         StorageConnection network;
-        network.OpenConnection({ConnectionType::NetworkComputer, ConnectionMode::LocalNetwork, QStringLiteral("127.0.0.1:%1").arg(port)}, networkFolder + "/zoriva.db3", false);
+        network.OpenConnection(
+            {ConnectionType::NetworkComputer, ConnectionMode::LocalNetwork, QStringLiteral("127.0.0.1:%1").arg(port)},
+            networkFolder + "/zoriva.db3", false);
         QVERIFY(!network.HasLocalDatabase());
         QCOMPARE(countOf(network.Client(), QStringLiteral("Свой")), 1);
         QVERIFY(!QFile::exists(networkFolder + "/zoriva.db3"));
@@ -695,7 +720,9 @@ private slots:
         QCOMPARE(countOf(server.Client(), QStringLiteral("Свой")), 1);
 
         StorageConnection unanswered;
-        unanswered.OpenConnection({ConnectionType::NetworkComputer, ConnectionMode::LocalNetwork, QStringLiteral("127.0.0.1:%1").arg(freePort())}, networkFolder + "/zoriva.db3", false);
+        unanswered.OpenConnection({ConnectionType::NetworkComputer, ConnectionMode::LocalNetwork,
+                                   QStringLiteral("127.0.0.1:%1").arg(freePort())},
+                                  networkFolder + "/zoriva.db3", false);
         QVERIFY_THROWS_EXCEPTION(StorageError, countOf(unanswered.Client(), QStringLiteral("Свой")));
     }
 };

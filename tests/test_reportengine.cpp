@@ -13,10 +13,13 @@ namespace {
 // "Data" answers fixed values and hides mHidden; "Rows" is iterated over three records.
 ReportDatasets datasets()
 {
-    const QHash<QString, QVariant> data{{"name", QStringLiteral("Иванов")}, {"count", 7},
-                                        {"rate", QStringLiteral("12,5")},  {"lines", QStringLiteral("а\r\n  б\rв")},
+    const QHash<QString, QVariant> data{{"name", QStringLiteral("Иванов")},
+                                        {"count", 7},
+                                        {"rate", QStringLiteral("12,5")},
+                                        {"lines", QStringLiteral("а\r\n  б\rв")},
                                         {"markup", QStringLiteral("<b>жирный</b>")},
-                                        {"mhidden", false},                 {"mshown", true}};
+                                        {"mhidden", false},
+                                        {"mshown", true}};
     ReportDataset values{"Data", [data](const QString &variable, int, QVariant &value) {
                              if (data.contains(variable.toLower()))
                                  value = data.value(variable.toLower());
@@ -88,31 +91,38 @@ class TestReportEngine : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    }
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
 
     void expressions_data()
     {
         QTest::addColumn<QString>("body");
         QTest::addColumn<QString>("printed");
-        QTest::newRow("value, dataset in another case") << R"(<p>[data."Name"]</p>)" << "Иванов";
-        QTest::newRow("unknown variable") << R"(<p>(([Data."Nobody"]))</p>)" << "(())";
-        QTest::newRow("unknown dataset") << R"(<p>(([nodata."Name"]))</p>)" << "(())";
+        QTest::newRow("value, dataset in another case") << R"(<p>[data."Name"]</p>)"
+                                                        << "Иванов";
+        QTest::newRow("unknown variable") << R"(<p>(([Data."Nobody"]))</p>)"
+                                          << "(())";
+        QTest::newRow("unknown dataset") << R"(<p>(([nodata."Name"]))</p>)"
+                                         << "(())";
         QTest::newRow("date") << "<p>[Date]</p>" << QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
         QTest::newRow("arithmetic") << R"(<p>[Data."Count" * 2 + 1] [Data."Rate" * 2] [-(1 - 4) / 2]</p>)"
                                     << "15 25 1,5";
-        QTest::newRow("sum over the master rows") << R"(<p>[SUM(&lt;rows."N">)]</p>)" << "33";
-        QTest::newRow("sum of a value some rows lack") << R"(<p>[SUM(rows."Only")]</p>)" << "5";
+        QTest::newRow("sum over the master rows") << R"(<p>[SUM(&lt;rows."N">)]</p>)"
+                                                  << "33";
+        QTest::newRow("sum of a value some rows lack") << R"(<p>[SUM(rows."Only")]</p>)"
+                                                       << "5";
         QTest::newRow("iif with format")
             << R"(<p data-format="%2.2f">[IIF(SUM(rows."N") = 0, 0, &lt;Data."Count"> * 100 / SUM(rows."N"))]</p>)"
             << "21,21";
-        QTest::newRow("iif with texts") << R"(<p>[IIF(Data."Count" >= 10, 'много', "мало")]</p>)" << "мало";
-        QTest::newRow("line ends and blanks kept") << R"(<p>[Data."Lines"]</p>)" << "а\n  б\nв";
-        QTest::newRow("tags escaped") << R"(<p>[Data."Markup"]</p>)" << "<b>жирный</b>";
-        QTest::newRow("tags rendered") << R"(<p data-html="">[Data."Markup"]</p>)" << "жирный";
-        QTest::newRow("brackets without expression") << "<p>[ не закрыта</p>" << "[ не закрыта";
+        QTest::newRow("iif with texts") << R"(<p>[IIF(Data."Count" >= 10, 'много', "мало")]</p>)"
+                                        << "мало";
+        QTest::newRow("line ends and blanks kept") << R"(<p>[Data."Lines"]</p>)"
+                                                   << "а\n  б\nв";
+        QTest::newRow("tags escaped") << R"(<p>[Data."Markup"]</p>)"
+                                      << "<b>жирный</b>";
+        QTest::newRow("tags rendered") << R"(<p data-html="">[Data."Markup"]</p>)"
+                                       << "жирный";
+        QTest::newRow("brackets without expression") << "<p>[ не закрыта</p>"
+                                                     << "[ не закрыта";
     }
     void expressions()
     {
@@ -143,10 +153,9 @@ private slots:
         QCOMPARE(report.Title(), "Проба");
         QCOMPARE(report.PageLayout().orientation(), QPageLayout::Landscape);
         QCOMPARE(report.PageLayout().margins(QPageLayout::Millimeter), QMarginsF(10, 10, 10, 10));
-        const QList<QStringList> expected{
-            {"виден", "без ответа", "Ячейки: из кода, как в шаблоне", "№", "Строка", "1", "строка 0", "11",
-             "строка 1", "21", "строка 2", "Итого", "33", "подпись"},
-            {"Вторая страница"}};
+        const QList<QStringList> expected{{"виден", "без ответа", "Ячейки: из кода, как в шаблоне", "№", "Строка", "1",
+                                           "строка 0", "11", "строка 1", "21", "строка 2", "Итого", "33", "подпись"},
+                                          {"Вторая страница"}};
         QCOMPARE(pageLines(report.PlainText()), expected);
     }
 
@@ -183,7 +192,8 @@ private slots:
         QVERIFY(sheets.contains("table:name=\"Страница 2\""));
         QVERIFY(QString::fromUtf8(testsupport::zipEntry(ods, "META-INF/manifest.xml")).contains("content.xml"));
 
-        const QString docx = QString::fromUtf8(testsupport::zipEntry(m_dir.filePath("report.docx"), "word/document.xml"));
+        const QString docx =
+            QString::fromUtf8(testsupport::zipEntry(m_dir.filePath("report.docx"), "word/document.xml"));
         QVERIFY2(docx.contains("<w:t xml:space=\"preserve\">строка 2</w:t>"), qPrintable(docx));
         QVERIFY(docx.contains("Вторая страница") && docx.contains("<w:br w:type=\"page\"/>"));
         QVERIFY(docx.contains(R"(<w:pgSz w:w="16838" w:h="11906" w:orient="landscape"/>)"));
@@ -196,12 +206,14 @@ private slots:
     {
         QTest::addColumn<QString>("orientation");
         QTest::addColumn<QString>("properties");
-        QTest::newRow("portrait") << "portrait"
-                                  << R"(fo:page-width="210.0mm" fo:page-height="297.0mm" style:print-orientation="portrait" )"
-                                     R"(fo:margin-top="10.0mm" fo:margin-bottom="10.0mm" fo:margin-left="10.0mm" fo:margin-right="10.0mm")";
-        QTest::newRow("landscape") << "landscape"
-                                   << R"(fo:page-width="297.0mm" fo:page-height="210.0mm" style:print-orientation="landscape" )"
-                                      R"(fo:margin-top="10.0mm" fo:margin-bottom="10.0mm" fo:margin-left="10.0mm" fo:margin-right="10.0mm")";
+        QTest::newRow("portrait")
+            << "portrait"
+            << R"(fo:page-width="210.0mm" fo:page-height="297.0mm" style:print-orientation="portrait" )"
+               R"(fo:margin-top="10.0mm" fo:margin-bottom="10.0mm" fo:margin-left="10.0mm" fo:margin-right="10.0mm")";
+        QTest::newRow("landscape")
+            << "landscape"
+            << R"(fo:page-width="297.0mm" fo:page-height="210.0mm" style:print-orientation="landscape" )"
+               R"(fo:margin-top="10.0mm" fo:margin-bottom="10.0mm" fo:margin-left="10.0mm" fo:margin-right="10.0mm")";
     }
     void odtCarriesPaperAndMargins()
     {
@@ -215,7 +227,8 @@ private slots:
         const QString styles = QString::fromUtf8(testsupport::zipEntry(odt, "styles.xml"));
         QVERIFY2(styles.contains("<style:page-layout-properties " + properties + "/>"), qPrintable(styles));
         QVERIFY(styles.contains(R"(<style:master-page style:name="Standard" style:page-layout-name="ReportPage"/>)"));
-        QVERIFY(QString::fromUtf8(testsupport::zipEntry(odt, "META-INF/manifest.xml")).contains("manifest:full-path=\"styles.xml\""));
+        QVERIFY(QString::fromUtf8(testsupport::zipEntry(odt, "META-INF/manifest.xml"))
+                    .contains("manifest:full-path=\"styles.xml\""));
         QVERIFY(QString::fromUtf8(testsupport::zipEntry(odt, "content.xml")).contains("лист"));
     }
 
@@ -228,17 +241,21 @@ private slots:
         QString paragraphs, rows;
         for (int n = 1; n <= 140; ++n) {
             paragraphs += QStringLiteral("<p style=\"font-size: %1pt\">строка %2</p>").arg(9 + n % 5).arg(n);
-            rows += QStringLiteral("<tr><td>строка %1</td><td>%2</td></tr>").arg(n).arg(n % 3 ? QString() : "а<br/>б<br/>в");
+            rows += QStringLiteral("<tr><td>строка %1</td><td>%2</td></tr>")
+                        .arg(n)
+                        .arg(n % 3 ? QString() : "а<br/>б<br/>в");
         }
         QTest::newRow("paragraphs") << "строка" << paragraphs;
-        QTest::newRow("table rows") << "строка" << "<table border=\"1\">" + rows + "</table>";
+        QTest::newRow("table rows") << "строка"
+                                    << "<table border=\"1\">" + rows + "</table>";
     }
     void pdfLineCutByPageBreakPrintedOnce()
     {
         QFETCH(QString, line);
         QFETCH(QString, body);
-        const QString path = templateFile("long.html", "<html><body><div data-page=\"\">" + body
-                                                          + "<div data-footer=\"\"><p>подпись</p></div></div></body></html>");
+        const QString path =
+            templateFile("long.html", "<html><body><div data-page=\"\">" + body
+                                          + "<div data-footer=\"\"><p>подпись</p></div></div></body></html>");
         const QString pdf = m_dir.filePath("long.pdf");
         ReportEngine::Prepare(path, datasets()).WritePdf(pdf);
         const QString text = testsupport::pdfText(pdf);

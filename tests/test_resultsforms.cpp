@@ -66,7 +66,7 @@ void fill(StorageClient &client)
         int mo;
         const char *name;
         int value;
-    } plans[] = {{1, "PlanStudI", 100}, {1, "PlanStudII", 10}, {1, "PlanStudV", 4},   {2, "PlanStudIII", 200},
+    } plans[] = {{1, "PlanStudI", 100}, {1, "PlanStudII", 10}, {1, "PlanStudV", 4},  {2, "PlanStudIII", 200},
                  {2, "PlanStudIV", 31}, {3, "PlanStudI", 50},  {3, "PlanStudII", -1}};
     for (const auto &row : plans) {
         TSQLStatistic plan;
@@ -190,8 +190,8 @@ private slots:
         QTest::addColumn<QString>("form");
         QTest::addColumn<QStringList>("blanks"); // the variables no dataset answers
         QTest::newRow("pril4") << "pril4" << QStringList{};
-        const QStringList notCounted{"Nabl14", "NablM", "P14", "P14M", "PlanA0to17", "Plan14", "ProvedenoVTP",
-                                     "ProvedenoVTPM"};
+        const QStringList notCounted{"Nabl14",     "NablM",  "P14",          "P14M",
+                                     "PlanA0to17", "Plan14", "ProvedenoVTP", "ProvedenoVTPM"};
         QTest::newRow("pril5") << "pril5" << notCounted + QStringList{"PAll"};
         QStringList allChildren{"PlanM"};
         for (int n : {1, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20})
@@ -206,7 +206,8 @@ private slots:
         FormPreparation preparation = prepare(form, false);
         QStringList unanswered;
         for (ReportDataset &dataset : preparation.datasets)
-            dataset.provider = [provide = dataset.provider, &unanswered](const QString &name, int row, QVariant &value) {
+            dataset.provider = [provide = dataset.provider, &unanswered](const QString &name, int row,
+                                                                         QVariant &value) {
                 provide(name, row, value);
                 if (!value.isValid())
                     unanswered << name;
@@ -235,8 +236,8 @@ private slots:
         const QString plan = "1. Число детей подлежащих диспансеризации: %1 (человек).";
         const QString organ = "Наименование отчитывающегося органа:";
         QTest::newRow("pril4 МО") << "pril4" << std::optional<CentreOrganisation>()
-                                  << QStringList{organisation + "ГБУЗ «Центральная больница»", address + "ул. Ленина, 1",
-                                                 plan.arg(14)};
+                                  << QStringList{organisation + "ГБУЗ «Центральная больница»",
+                                                 address + "ул. Ленина, 1", plan.arg(14)};
         QTest::newRow("pril4 ЦОД") << "pril4" << std::optional(Centre)
                                    << QStringList{organisation + Centre.name, address + Centre.address, plan.arg(245)};
         QTest::newRow("pril4 ЦОД без названия")
@@ -244,7 +245,8 @@ private slots:
             << QStringList{organisation + "не указано (впишите строку centre_name=… в installation.txt)",
                            address + "не указан (впишите строку centre_address=… в installation.txt)", plan.arg(245)};
         QTest::newRow("pril5 МО") << "pril5" << std::optional<CentreOrganisation>()
-                                  << QStringList{organisation + "ГБУЗ «Центральная больница»", address + "ул. Ленина, 1"};
+                                  << QStringList{organisation + "ГБУЗ «Центральная больница»",
+                                                 address + "ул. Ленина, 1"};
         QTest::newRow("pril5 ЦОД") << "pril5" << std::optional(Centre)
                                    << QStringList{organisation + Centre.name, address + Centre.address};
         QTest::newRow("pril2 МО") << "pril2" << std::optional<CentreOrganisation>()
@@ -295,7 +297,8 @@ private slots:
                                << "департамента здравоохранения Заречной области";
         QTest::newRow("pril5") << "pril5" << 4 << "Сведения о диспансеризации детей"
                                << "Отдел здравоохранения муниципальных органов власти Заречной области:";
-        QTest::newRow("pril2") << "pril2" << 6 << "Сведения о диспансеризации детей за" << "по Заречной области";
+        QTest::newRow("pril2") << "pril2" << 6 << "Сведения о диспансеризации детей за"
+                               << "по Заречной области";
     }
 
     void writesPdfAndText()

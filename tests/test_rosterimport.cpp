@@ -56,12 +56,12 @@ QStringList described(const QList<ListedRow> &rows)
 
 QString stored(const TSQLRosters &e)
 {
-    return QStringList{e.Fam, e.Im, e.Ot, DateTimeToIso(e.Dr), e.Sex, QString::number(e.Kurs), e.SPSer, e.SPNum,
-                       e.UZ}
+    return QStringList{e.Fam, e.Im, e.Ot, DateTimeToIso(e.Dr), e.Sex, QString::number(e.Kurs), e.SPSer, e.SPNum, e.UZ}
         .join(u'|');
 }
 
-const QString SeparateHeadings = QStringLiteral("Фамилия|Имя|Отчество|Дата рождения|Пол|Курс|Серия полиса|Номер полиса");
+const QString SeparateHeadings =
+    QStringLiteral("Фамилия|Имя|Отчество|Дата рождения|Пол|Курс|Серия полиса|Номер полиса");
 const QString WholeHeadings = QStringLiteral("ФИО|Дата рождения|Пол|Курс|Полис|Учебное заведение");
 
 } // namespace
@@ -89,7 +89,8 @@ class TestRosterImport : public QObject {
         QStringList rows{SeparateHeadings};
         for (int i = 0; i < count; ++i)
             rows << QStringLiteral("%1|Петр|Петрович|%2|м|2||")
-                        .arg(i == oddAt ? odd : QStringLiteral("Петров"), QDate(2000, 1, 1).addDays(i).toString("dd.MM.yyyy"));
+                        .arg(i == oddAt ? odd : QStringLiteral("Петров"),
+                             QDate(2000, 1, 1).addDays(i).toString("dd.MM.yyyy"));
         return sheet(rows);
     }
 
@@ -109,16 +110,18 @@ private slots:
             << QStringList{"(не загружать)", "Фамилия", "Имя", "Отчество", "Дата рождения", "Пол"};
         QTest::newRow("initials, case, blanks, dots")
             << QStringList{"  ф.и.о. |ДАТА   РОЖД.|курс|Образовательное учреждение|серия полиса|НОМЕР ПОЛИСА"} << 0
-            << QStringList{"Фамилия Имя Отчество", "Дата рождения", "Курс", "Учебное заведение", "Серия полиса",
-                           "Номер полиса"};
+            << QStringList{"Фамилия Имя Отчество", "Дата рождения", "Курс",
+                           "Учебное заведение",    "Серия полиса",  "Номер полиса"};
         QTest::newRow("word order, ё, one-column policy")
             << QStringList{"Пол|Имя, фамилия, отчество|Д.Р.|Полис|Страховая компания|Посёлок|Улица|Дом|Кв."} << 0
-            << QStringList{"Пол", "Фамилия Имя Отчество", "Дата рождения", "Полис (серия и номер)", "СМО",
-                           "Населенный пункт", "Улица", "Дом", "Квартира"};
+            << QStringList{"Пол",     "Фамилия Имя Отчество", "Дата рождения", "Полис (серия и номер)",
+                           "СМО",     "Населенный пункт",     "Улица",         "Дом",
+                           "Квартира"};
         QTest::newRow("a field named twice is read once")
             << QStringList{"Фамилия|Имя|Фамилия"} << 0 << QStringList{"Фамилия", "Имя", "(не загружать)"};
         QTest::newRow("one known heading is no headings row")
-            << QStringList{"Фамилия|Группа|Телефон"} << -1 << QStringList{"(не загружать)", "(не загружать)", "(не загружать)"};
+            << QStringList{"Фамилия|Группа|Телефон"} << -1
+            << QStringList{"(не загружать)", "(не загружать)", "(не загружать)"};
         QStringList late(10, QStringLiteral("примечание"));
         late << QStringLiteral("Фамилия|Имя");
         QTest::newRow("below the tenth row") << late << -1 << QStringList{"(не загружать)", "(не загружать)"};
@@ -230,15 +233,15 @@ private slots:
         examined.SPNum = "1111222233334444";
         storage->Add(examined);
         const RosterImportPlan read = plan(*storage, sheet({SeparateHeadings,
-                                                             "Семёнов|Иван||01.02.2005|м|1||",        // 2
-                                                             "Кузнецов|Олег||01.02.2005|м|1||1111222233334444", // 3
-                                                             "Попов|Олег||01.02.2005|м|1||",          // 4
-                                                             "ПОПОВ|ОЛЕГ||2005-02-01|м|2||",          // 5
-                                                             "Попова|Ольга||01.03.2005|ж|1||999888777", // 6
-                                                             "Попова|Ольга|Ивановна|01.04.2005|ж|1||999888777", // 7
-                                                             "Семенов|Иван||01.02.2006|м|1||"}));     // 8
-        QCOMPARE(described(read.duplicates), QStringList({"2: уже в списке", "3: уже осмотрен", "5: повтор строки 4",
-                                                          "7: повтор строки 6"}));
+                                                            "Семёнов|Иван||01.02.2005|м|1||", // 2
+                                                            "Кузнецов|Олег||01.02.2005|м|1||1111222233334444", // 3
+                                                            "Попов|Олег||01.02.2005|м|1||", // 4
+                                                            "ПОПОВ|ОЛЕГ||2005-02-01|м|2||", // 5
+                                                            "Попова|Ольга||01.03.2005|ж|1||999888777", // 6
+                                                            "Попова|Ольга|Ивановна|01.04.2005|ж|1||999888777", // 7
+                                                            "Семенов|Иван||01.02.2006|м|1||"})); // 8
+        QCOMPARE(described(read.duplicates),
+                 QStringList({"2: уже в списке", "3: уже осмотрен", "5: повтор строки 4", "7: повтор строки 6"}));
         QCOMPARE(read.entryLines, QList<int>({4, 6, 8}));
         QCOMPARE(RosterImportSummary(read), QStringLiteral("Добавлено: 3, повторов: 4, отклонено: 0"));
         QCOMPARE(rosterRows(*storage), 1); // planning writes nothing
@@ -288,8 +291,9 @@ private slots:
     void savesListedRowsAsWorkbook()
     {
         auto storage = database();
-        const RosterImportPlan read = plan(*storage, sheet({SeparateHeadings, "Smith|Петр||01.02.2005|м|1||",
-                                                             "Петров|Петр||01.02.2005|м|1||", "Петров|Петр||31.02.2005|м"}));
+        const RosterImportPlan read =
+            plan(*storage, sheet({SeparateHeadings, "Smith|Петр||01.02.2005|м|1||", "Петров|Петр||01.02.2005|м|1||",
+                                  "Петров|Петр||31.02.2005|м"}));
         const QString path = m_dir.filePath("listed.xlsx");
         SaveListedRows(read.rejected, read.headings, path);
         const SheetTable saved = ReadSheet(path);

@@ -65,7 +65,12 @@ class TestRosterStore : public QObject {
     {
         QStringList texts;
         for (const RosterCountRow &c : counts)
-            texts << QString("%1|%2|%3|%4|%5").arg(c.institution).arg(c.course).arg(c.expected).arg(c.examined).arg(c.missing());
+            texts << QString("%1|%2|%3|%4|%5")
+                         .arg(c.institution)
+                         .arg(c.course)
+                         .arg(c.expected)
+                         .arg(c.examined)
+                         .arg(c.missing());
         return texts;
     }
 
@@ -161,16 +166,19 @@ private slots:
 
     void exportedWorkbookReadsBack()
     {
-        fill({{"Семёнов", "Олег", "Колледж связи", 1}, {"Юдин", "Ян", "Колледж связи", 0}, {"Анин", "Ян", "Колледж связи", 1, true}});
+        fill({{"Семёнов", "Олег", "Колледж связи", 1},
+              {"Юдин", "Ян", "Колледж связи", 0},
+              {"Анин", "Ян", "Колледж связи", 1, true}});
         const QString path = m_dir.filePath("missing.xlsx");
         testsupport::writeFile(path, "older");
         ExportMissingStudents(MissingStudents(*m_db), path);
-        QCOMPARE(testsupport::workbookRows(path),
-                 (QList<QStringList>{{"Фамилия", "Имя", "Отчество", "Дата рождения", "Пол", "Учебное заведение", "Курс",
-                                      "Серия полиса", "Номер полиса", "СМО"},
-                                     {"Юдин", "Ян", "Петрович", "01.03.2005", "М", "Колледж связи", "", "ЗО", "123456", "СМО-Мед"},
-                                     {"Семёнов", "Олег", "Петрович", "01.03.2005", "М", "Колледж связи", "1", "ЗО", "123456",
-                                      "СМО-Мед"}}));
+        QCOMPARE(
+            testsupport::workbookRows(path),
+            (QList<QStringList>{
+                {"Фамилия", "Имя", "Отчество", "Дата рождения", "Пол", "Учебное заведение", "Курс", "Серия полиса",
+                 "Номер полиса", "СМО"},
+                {"Юдин", "Ян", "Петрович", "01.03.2005", "М", "Колледж связи", "", "ЗО", "123456", "СМО-Мед"},
+                {"Семёнов", "Олег", "Петрович", "01.03.2005", "М", "Колледж связи", "1", "ЗО", "123456", "СМО-Мед"}}));
     }
 
     void exportToAFolderThatIsNotThereSaysSo()

@@ -38,7 +38,8 @@ void writeList(const QString &path, const QList<QStringList> &rows)
     for (int row = 0; row <= rows.size(); ++row) {
         const QStringList &cells = row == 0 ? headings : rows[row - 1];
         for (int column = 0; column < cells.size(); ++column)
-            worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(column), cells[column].toUtf8().constData(), nullptr);
+            worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(column), cells[column].toUtf8().constData(),
+                                   nullptr);
     }
     QCOMPARE(workbook_close(book), LXW_NO_ERROR);
 }
@@ -108,8 +109,8 @@ class TestRosterWindow : public QObject {
             typeText(edit, prefix);
             QAbstractItemView *popup = edit->completer()->popup();
             QVERIFY(popup->isVisible());
-            const QModelIndexList found = popup->model()->match(popup->model()->index(0, 0), Qt::DisplayRole, line, 1,
-                                                                Qt::MatchExactly);
+            const QModelIndexList found =
+                popup->model()->match(popup->model()->index(0, 0), Qt::DisplayRole, line, 1, Qt::MatchExactly);
             QCOMPARE(found.size(), 1);
             popup->setCurrentIndex(found.first());
             QTest::keyClick(popup, Qt::Key_Return);
@@ -121,7 +122,8 @@ class TestRosterWindow : public QObject {
 
     std::unique_ptr<Window> window()
     {
-        auto w = std::make_unique<Window>(testsupport::programFolderWithLists(m_dir.filePath(QString::number(++m_case))));
+        auto w =
+            std::make_unique<Window>(testsupport::programFolderWithLists(m_dir.filePath(QString::number(++m_case))));
         if (!QTest::qWaitForWindowActive(w->frm.get()))
             qWarning("the window did not become active");
         return w;
@@ -220,7 +222,8 @@ private slots:
         w->find<QCheckBox>("cbDontPass")->setChecked(true); // saved without the examination's checks
         w->click("btnSave");
         QCOMPARE(w->lastToast(), QString("Запись успешно добавлена"));
-        const QString student = w->value("SELECT ID FROM Patients WHERE Fam = 'ПЕТРОВА' AND Kurs = 2 AND UZ = ?", {college});
+        const QString student =
+            w->value("SELECT ID FROM Patients WHERE Fam = 'ПЕТРОВА' AND Kurs = 2 AND UZ = ?", {college});
         QVERIFY(!student.isEmpty());
         QCOMPARE(w->value("SELECT Patient FROM Rosters WHERE ID = ?", {petrova}), student);
         QCOMPARE(w->value("SELECT Patient FROM Rosters WHERE ID = ?", {petrov}), QString("0"));

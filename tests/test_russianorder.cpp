@@ -74,8 +74,9 @@ private slots:
     {
         const QString folder = m_dir.filePath("institutions");
         QDir().mkpath(folder);
-        testsupport::writeFile(folder + "/institutions.txt",
-                               QString("Ёлкинский техникум\nакадемия связи\nЕланский колледж\nЯрский институт\n").toUtf8());
+        testsupport::writeFile(
+            folder + "/institutions.txt",
+            QString("Ёлкинский техникум\nакадемия связи\nЕланский колледж\nЯрский институт\n").toUtf8());
         FormWindow w(folder);
         w.chooseFirstMO();
         w.click("btnAddPatient");

@@ -18,8 +18,7 @@ QByteArray withBom(QStringConverter::Encoding encoding, const QString &text)
 
 } // namespace
 
-class TestSeedFile : public QObject
-{
+class TestSeedFile : public QObject {
     Q_OBJECT
 
 private slots:
@@ -43,8 +42,7 @@ void TestSeedFile::splitSeedLine_data()
     QTest::newRow("blanks and separators only") << "  ;\t; " << QStringList{};
     QTest::newRow("blanks before fields skipped") << "  A;   B;\tC" << QStringList{"A", "B", "C"};
     QTest::newRow("blanks after a field kept") << "A ;B" << QStringList{"A ", "B"};
-    QTest::newRow("inner blanks kept") << "Омск;Омская область"
-                                       << QStringList{"Омск", "Омская область"};
+    QTest::newRow("inner blanks kept") << "Омск;Омская область" << QStringList{"Омск", "Омская область"};
     QTest::newRow("double quotes") << "A;\"B;C\";D" << QStringList{"A", "\"B;C\"", "D"};
     QTest::newRow("apostrophes") << "A;'B;C';D" << QStringList{"A", "'B;C'", "D"};
     QTest::newRow("quotes inside a field")
@@ -67,10 +65,10 @@ void TestSeedFile::readSeedFileLines_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("lines");
-    QTest::newRow("windows-1251")
-        << QByteArray("\xce\xec\xf1\xea;\xce\xec\xf1\xea\xe0\xff \xee\xe1\xeb\xe0\xf1\xf2\xfc\r\n"
-                      "\xa8\xeb\xea\xe8\xed\xee;\"\xa8\xeb\xea\xe8; \xef\xe0\xeb\xea\xe8\"\r\n")
-        << QStringList{"Омск;Омская область", "Ёлкино;\"Ёлки; палки\""};
+    QTest::newRow("windows-1251") << QByteArray(
+        "\xce\xec\xf1\xea;\xce\xec\xf1\xea\xe0\xff \xee\xe1\xeb\xe0\xf1\xf2\xfc\r\n"
+        "\xa8\xeb\xea\xe8\xed\xee;\"\xa8\xeb\xea\xe8; \xef\xe0\xeb\xea\xe8\"\r\n")
+                                  << QStringList{"Омск;Омская область", "Ёлкино;\"Ёлки; палки\""};
     QTest::newRow("utf-8 with bom") << withBom(QStringConverter::Utf8, "Ёлкино;1\nОмск;2\n")
                                     << QStringList{"Ёлкино;1", "Омск;2"};
     QTest::newRow("utf-16 le with bom") << withBom(QStringConverter::Utf16LE, "Ёлкино;1\r\nОмск;2")
@@ -78,10 +76,8 @@ void TestSeedFile::readSeedFileLines_data()
     QTest::newRow("utf-16 be with bom") << withBom(QStringConverter::Utf16BE, "Ёлкино;1\r\n")
                                         << QStringList{"Ёлкино;1"};
     QTest::newRow("no final line break") << QByteArray("a\nb") << QStringList{"a", "b"};
-    QTest::newRow("empty lines inside kept") << QByteArray("a\r\n\r\nb\r\n")
-                                             << QStringList{"a", "", "b"};
-    QTest::newRow("only the last empty line dropped") << QByteArray("a\n\n")
-                                                      << QStringList{"a", ""};
+    QTest::newRow("empty lines inside kept") << QByteArray("a\r\n\r\nb\r\n") << QStringList{"a", "", "b"};
+    QTest::newRow("only the last empty line dropped") << QByteArray("a\n\n") << QStringList{"a", ""};
     QTest::newRow("empty file") << QByteArray() << QStringList{};
     QTest::newRow("bom only") << withBom(QStringConverter::Utf8, "") << QStringList{};
 }

@@ -45,8 +45,10 @@ class TestServerName : public QObject {
         testsupport::writeFile(folder + "/config.xml",
                                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<config>\r\n\t<connection>\r\n"
                                "\t\t<ConnectionType>0</ConnectionType>\r\n\t\t<ConnectionMode>1</ConnectionMode>\r\n"
-                               "\t\t" + kServerEntry + "\r\n\t\t<SelectedMO>-1</SelectedMO>\r\n"
-                               "\t</connection>\r\n</config>\r\n");
+                               "\t\t"
+                                   + kServerEntry
+                                   + "\r\n\t\t<SelectedMO>-1</SelectedMO>\r\n"
+                                     "\t</connection>\r\n</config>\r\n");
         return folder;
     }
 

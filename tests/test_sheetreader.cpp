@@ -64,7 +64,8 @@ void writeXlsxList(const QString &path)
     for (int row = 1; row < XlsxRows.size(); ++row) {
         for (int column : {0, 1, 2})
             if (!XlsxRows[row][column].isEmpty())
-                worksheet_write_string(list, lxw_row_t(row), lxw_col_t(column), XlsxRows[row][column].toUtf8().constData(), nullptr);
+                worksheet_write_string(list, lxw_row_t(row), lxw_col_t(column),
+                                       XlsxRows[row][column].toUtf8().constData(), nullptr);
         lxw_datetime born{2023, 3, 14 + row, 0, 0, 0};
         worksheet_write_datetime(list, lxw_row_t(row), 3, &born, dates[row - 1]);
         worksheet_write_number(list, lxw_row_t(row), 4, XlsxRows[row][4].toDouble(), nullptr);
@@ -87,10 +88,14 @@ public:
         librevenge::RVNGPropertyList::Iter attribute(attributes);
         for (attribute.rewind(); attribute.next();)
             if (!attribute.child())
-                m_writer.writeAttribute(QString::fromUtf8(attribute.key()), QString::fromUtf8(attribute()->getStr().cstr()));
+                m_writer.writeAttribute(QString::fromUtf8(attribute.key()),
+                                        QString::fromUtf8(attribute()->getStr().cstr()));
     }
     void endElement(const char *) override { m_writer.writeEndElement(); }
-    void characters(const librevenge::RVNGString &text) override { m_writer.writeCharacters(QString::fromUtf8(text.cstr())); }
+    void characters(const librevenge::RVNGString &text) override
+    {
+        m_writer.writeCharacters(QString::fromUtf8(text.cstr()));
+    }
 
     QByteArray m_bytes;
     QXmlStreamWriter m_writer;
@@ -141,9 +146,8 @@ void odsSheet(OdsGenerator &ods, const char *name, const QList<QList<librevenge:
 // A list of text, number and date cells in a real ODS package, and a second sheet to skip.
 void writeOdsList(const QString &path)
 {
-    const QList<std::pair<OdfStreamType, QString>> names{{ODF_CONTENT_XML, "content.xml"},
-                                                         {ODF_STYLES_XML, "styles.xml"},
-                                                         {ODF_MANIFEST_XML, "META-INF/manifest.xml"}};
+    const QList<std::pair<OdfStreamType, QString>> names{
+        {ODF_CONTENT_XML, "content.xml"}, {ODF_STYLES_XML, "styles.xml"}, {ODF_MANIFEST_XML, "META-INF/manifest.xml"}};
     std::vector<OdfXml> streams(size_t(names.size()));
     {
         OdsGenerator ods;
@@ -212,7 +216,8 @@ private slots:
     {
         writeOdsList(path("list.ods"));
         const SheetTable table = ReadSheet(path("list.ods"));
-        QCOMPARE(texts(table), (QList<QStringList>{{"Фамилия", "Курс", "Дата рождения"}, {"Ёлкина", "3", "15.03.2023"}}));
+        QCOMPARE(texts(table),
+                 (QList<QStringList>{{"Фамилия", "Курс", "Дата рождения"}, {"Ёлкина", "3", "15.03.2023"}}));
         const SheetRow &row = table.rows[1];
         QVERIFY(!row[0].isNumber);
         QVERIFY(row[1].isNumber);
@@ -243,16 +248,18 @@ private slots:
         const QList<QStringList> list{{"Фамилия", "Имя", "Курс"}, {"Ёлкина", "Анна", "3"}};
         const QByteArray utf8 = "Фамилия;Имя;Курс\nЁлкина;Анна;3\n";
         QTest::newRow("UTF-8, semicolons") << utf8 << list;
-        QTest::newRow("UTF-8 with BOM, commas, CR LF")
-            << QByteArray("\xEF\xBB\xBF" "Фамилия,Имя,Курс\r\nЁлкина,Анна,3\r\n") << list;
+        QTest::newRow("UTF-8 with BOM, commas, CR LF") << QByteArray("\xEF\xBB\xBF"
+                                                                     "Фамилия,Имя,Курс\r\nЁлкина,Анна,3\r\n")
+                                                       << list;
         QTest::newRow("Windows-1251, tabs")
             << QByteArray(QStringEncoder("windows-1251")(QStringLiteral("Фамилия\tИмя\tКурс\nЁлкина\tАнна\t3")))
             << list;
-        QTest::newRow("quoted fields")
-            << QByteArray("\"Фамилия, имя\";Адрес;Примечание\n"
-                          "Ёлкина Анна;\"г. Заречный; ул. Мира, 5\";\"сказала \"\"да\"\"\nи ушла\"\n")
-            << QList<QStringList>{{"Фамилия, имя", "Адрес", "Примечание"},
-                                  {"Ёлкина Анна", "г. Заречный; ул. Мира, 5", "сказала \"да\"\nи ушла"}};
+        QTest::newRow("quoted fields") << QByteArray(
+            "\"Фамилия, имя\";Адрес;Примечание\n"
+            "Ёлкина Анна;\"г. Заречный; ул. Мира, 5\";\"сказала \"\"да\"\"\nи ушла\"\n")
+                                       << QList<QStringList>{
+                                              {"Фамилия, имя", "Адрес", "Примечание"},
+                                              {"Ёлкина Анна", "г. Заречный; ул. Мира, 5", "сказала \"да\"\nи ушла"}};
     }
 
     void csv()
@@ -280,13 +287,15 @@ private slots:
         for (int at = 0; at < random.size(); ++at)
             random[at] = char((at * 7919 + 13) % 251);
         QTest::newRow("missing") << "нет.xlsx" << QByteArray() << "не найден";
-        QTest::newRow("unknown extension") << "список.txt" << QByteArray("Фамилия;Имя\n") << "Неизвестный формат списка";
+        QTest::newRow("unknown extension")
+            << "список.txt" << QByteArray("Фамилия;Имя\n") << "Неизвестный формат списка";
         QTest::newRow("random bytes as xlsx") << "random.xlsx" << random << "повреждён";
         QTest::newRow("truncated xlsx") << "truncated.xlsx" << xlsx.left(xlsx.size() / 2) << "повреждён";
         QTest::newRow("random bytes as ods") << "random.ods" << random << "повреждён";
         QTest::newRow("ods of an unknown style family")
             << "family.ods" << odsWithContent(path("whole.ods"), "table-column", ">able-column")
-            << "повреждён или не является файлом OpenDocument (.ods): в content.xml неизвестное семейство стилей «>able-column»";
+            << "повреждён или не является файлом OpenDocument (.ods): в content.xml неизвестное семейство стилей "
+               "«>able-column»";
         QTest::newRow("random bytes as xls") << "random.xls" << random << "повреждён";
         QTest::newRow("empty csv") << "empty.csv" << QByteArray("") << "пуст";
         QTest::newRow("csv of blank lines") << "blank.csv" << QByteArray("\n;;\n\n") << "нет ни одной строки";

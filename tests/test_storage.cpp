@@ -2,8 +2,8 @@
 #include "storage/schema.h"
 #include "testsupport.h"
 
-#include <QtEndian>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <SQLiteCpp/Database.h>
 
 class TestStorage : public QObject {
@@ -36,25 +36,31 @@ private slots:
         patients << "Dr " + d;
         for (const char *c : {"Gorod", "Poselok", "Ulica", "Dom", "Kv", "SPSer", "SPNum", "SPComp"})
             patients << QString(c) + " " + t;
-        patients << "MO INTEGER" << "Kurs INTEGER" << "UZ " + t << "Mass FLOAT" << "Rost FLOAT";
+        patients << "MO INTEGER"
+                 << "Kurs INTEGER"
+                 << "UZ " + t << "Mass FLOAT"
+                 << "Rost FLOAT";
         for (const char *c : {"ArtDavl", "Inv", "GrZdor", "SozPot", "VTPom", "DopObsl", "NaprCZ"})
             patients << QString(c) + " " + t;
         for (const char *c : {"DateObsl", "DatePediator", "DateOkulist", "DateOtalor", "DateAkGen", "DateUrolog",
                               "DateAnalizKr", "DateAMochi", "DateEkg", "DateFlur", "DatePikf"})
             patients << QString(c) + " " + d;
-        patients << "SchetCMO " + t << "DontPass INTEGER" << "RtF " + t << "RtFLOM " + t << "Anketa " + t;
-        QTest::newRow("Patients") << "Patients" << "CREATE TABLE Patients(" + patients.join(", ") + ")";
-        QTest::newRow("PersonDiagnose")
-            << "PersonDiagnose"
-            << "CREATE TABLE PersonDiagnose(ID INTEGER PRIMARY KEY AUTOINCREMENT, Code " + t + ", Desc " + t + ")";
+        patients << "SchetCMO " + t << "DontPass INTEGER"
+                 << "RtF " + t << "RtFLOM " + t << "Anketa " + t;
+        QTest::newRow("Patients") << "Patients"
+                                  << "CREATE TABLE Patients(" + patients.join(", ") + ")";
+        QTest::newRow("PersonDiagnose") << "PersonDiagnose"
+                                        << "CREATE TABLE PersonDiagnose(ID INTEGER PRIMARY KEY AUTOINCREMENT, Code " + t
+                                               + ", Desc " + t + ")";
         QTest::newRow("PersonDiagnoses")
             << "PersonDiagnoses"
             << "CREATE TABLE PersonDiagnoses(ID INTEGER PRIMARY KEY AUTOINCREMENT, Source INTEGER, Dest INTEGER, "
-                   "Harakter " + t + ", DiagDesc " + t + ", DispUch " + t + ", Rekomend " + t + ", LechMerop " + t
+               "Harakter "
+                   + t + ", DiagDesc " + t + ", DispUch " + t + ", Rekomend " + t + ", LechMerop " + t
                    + ", DisNew INTEGER)";
         QTest::newRow("Options") << "Options"
-                                 << "CREATE TABLE Options(ID INTEGER PRIMARY KEY AUTOINCREMENT, Name " + t
-                                        + ", Value " + t + ")";
+                                 << "CREATE TABLE Options(ID INTEGER PRIMARY KEY AUTOINCREMENT, Name " + t + ", Value "
+                                        + t + ")";
         QTest::newRow("Statistic") << "Statistic"
                                    << "CREATE TABLE Statistic(ID INTEGER PRIMARY KEY AUTOINCREMENT, MO INTEGER, Name "
                                           + t + ", Value INTEGER, Comments " + t + ")";
@@ -71,7 +77,9 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, sql);
         const QString file = dbPath("schema.db3");
-        { LocalClient client(file); }
+        {
+            LocalClient client(file);
+        }
         QCOMPARE(storedSql(file, name), sql);
     }
 
@@ -90,8 +98,8 @@ private slots:
         QCOMPARE(mo.FullName, QString("Полное"));
         QCOMPARE(mo.Address, QString()); // NULL in the added column reads as empty text
         QVERIFY(storedSql(file, "Plan").startsWith("CREATE TABLE Plan("));
-        QVERIFY(storedSql(file, "MO").endsWith(
-            "FullName TEXT, Address TEXT COLLATE SYSTEMNOCASE, Region TEXT COLLATE SYSTEMNOCASE)"));
+        QVERIFY(storedSql(file, "MO")
+                    .endsWith("FullName TEXT, Address TEXT COLLATE SYSTEMNOCASE, Region TEXT COLLATE SYSTEMNOCASE)"));
     }
 
     void cyrillicCaseInsensitiveOrder()
@@ -202,7 +210,7 @@ private slots:
         QVERIFY(client.BatchStart(TSQLPlan::tableInfo()));
         client.BatchAdd(plan);
         QVERIFY_THROWS_EXCEPTION(StorageError, client.ExecuteBatch({{"INSERT INTO Plan(MO) VALUES ('x')", {}},
-                                                                   {"INSERT INTO Nowhere VALUES (1)", {}}}));
+                                                                    {"INSERT INTO Nowhere VALUES (1)", {}}}));
         client.BatchAbort();
         QCOMPARE(client.ExecuteList("SELECT ID FROM Plan").RowCount(), 2);
     }

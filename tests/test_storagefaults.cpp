@@ -107,9 +107,9 @@ private slots:
         QTest::addColumn<QByteArray>("sql"); // empty: the file is the text below
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("tables of another program")
-            << QByteArray("CREATE TABLE Users(id INTEGER PRIMARY KEY, login TEXT); INSERT INTO Users VALUES(1, 'admin');")
-            << QByteArray() << "в нем нет ни одной таблицы программы";
+        QTest::newRow("tables of another program") << QByteArray(
+            "CREATE TABLE Users(id INTEGER PRIMARY KEY, login TEXT); INSERT INTO Users VALUES(1, 'admin');")
+                                                   << QByteArray() << "в нем нет ни одной таблицы программы";
         QTest::newRow("a table of the program's name with other column types")
             << QByteArray("CREATE TABLE Patients(ID INTEGER PRIMARY KEY AUTOINCREMENT, Fam INTEGER, Im TEXT);")
             << QByteArray() << "столбец Patients.Fam имеет тип «INTEGER» вместо TEXT";
@@ -119,9 +119,8 @@ private slots:
         QTest::newRow("a table of the program's name and none of its columns")
             << QByteArray("CREATE TABLE MO(ID INTEGER PRIMARY KEY, Title TEXT);") << QByteArray()
             << "в таблице MO нет ни одного столбца программы";
-        QTest::newRow("no database at all")
-            << QByteArray() << QString("Список студентов\n").repeated(300).toUtf8()
-            << "Файл не является базой данных или поврежден (file is not a database)";
+        QTest::newRow("no database at all") << QByteArray() << QString("Список студентов\n").repeated(300).toUtf8()
+                                            << "Файл не является базой данных или поврежден (file is not a database)";
     }
 
     void foreignFileIsRefusedUntouched()
@@ -199,7 +198,8 @@ private slots:
             LocalClient client(file);
             client.ExecuteList("SELECT count(*) FROM Patients WHERE Fam <> ''");
         });
-        QVERIFY2(message.startsWith("Файл базы данных поврежден (database disk image is malformed"), qPrintable(message));
+        QVERIFY2(message.startsWith("Файл базы данных поврежден (database disk image is malformed"),
+                 qPrintable(message));
     }
 
     void missingFolder()
@@ -218,8 +218,11 @@ private slots:
         testsupport::SmallDisk disk(4 * 1024 * 1024);
         REQUIRE_SMALL_DISK(disk);
         const QString file = disk.path() + "/zoriva.db3";
-        { LocalClient client(file); }
-        QCOMPARE(::mount("tmpfs", QFile::encodeName(disk.path()).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr), 0);
+        {
+            LocalClient client(file);
+        }
+        QCOMPARE(::mount("tmpfs", QFile::encodeName(disk.path()).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr),
+                 0);
 
         LocalClient client(file);
         const QString message = failureOf([&] { addStudents(client, 1, "Иванов"); });
@@ -267,7 +270,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("constraint") << "INSERT INTO MO(ID, Name) VALUES (1, 'Второе')"
                                     << "Запись нарушает ограничение базы данных (UNIQUE constraint failed: MO.ID)";
-        QTest::newRow("generic") << "SELECT Nobody FROM MO" << "Ошибка базы данных (no such column: Nobody)";
+        QTest::newRow("generic") << "SELECT Nobody FROM MO"
+                                 << "Ошибка базы данных (no such column: Nobody)";
     }
 
     void statementFailures()
@@ -286,7 +290,9 @@ private slots:
         QFile::setPermissions(qEnvironmentVariable("XDG_RUNTIME_DIR"),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         StorageConnection server;
-        server.OpenConnection({ConnectionType::ServerComputer, ConnectionMode::LocalNetwork, QStringLiteral("localhost:%1").arg(freePort())}, newFolder() + "/zoriva.db3", false);
+        server.OpenConnection({ConnectionType::ServerComputer, ConnectionMode::LocalNetwork,
+                               QStringLiteral("localhost:%1").arg(freePort())},
+                              newFolder() + "/zoriva.db3", false);
         server.Client().Execute("INSERT INTO MO(ID, Name) VALUES (1, 'Первое')");
         QCOMPARE(failureOf([&] { server.Client().Execute("INSERT INTO MO(ID, Name) VALUES (1, 'Второе')"); }),
                  "Запись нарушает ограничение базы данных (UNIQUE constraint failed: MO.ID)");
@@ -312,8 +318,11 @@ private slots:
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         const quint16 port = freePort();
         StorageConnection server;
-        server.OpenConnection({ConnectionType::ServerComputer, ConnectionMode::LocalNetwork, QStringLiteral("localhost:%1").arg(port)}, disk.path() + "/zoriva.db3", false);
-        RemoteClient network(NetworkConnector(QStringLiteral("127.0.0.1"), port, ParseAccessKey(server.TakeNewServerKey())));
+        server.OpenConnection(
+            {ConnectionType::ServerComputer, ConnectionMode::LocalNetwork, QStringLiteral("localhost:%1").arg(port)},
+            disk.path() + "/zoriva.db3", false);
+        RemoteClient network(
+            NetworkConnector(QStringLiteral("127.0.0.1"), port, ParseAccessKey(server.TakeNewServerKey())));
         disk.fillLeaving(64 * 1024);
 
         const QString fam = QString("Студент").repeated(100);

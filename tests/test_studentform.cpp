@@ -1,10 +1,10 @@
 #include "app/frmmain.h"
 #include "app/notifications.h"
-#include "windowfixture.h"
 #include "records/widgets/dateedit.h"
 #include "records/widgets/radiogroup.h"
 #include "records/widgets/studentgrid.h"
 #include "testsupport.h"
+#include "windowfixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,10 +18,7 @@ class TestStudentForm : public QObject {
     Q_OBJECT
 
     struct Window : WindowFixture {
-        explicit Window(const QString &folder) : WindowFixture(folder)
-        {
-            chooseFirstMO();
-        }
+        explicit Window(const QString &folder) : WindowFixture(folder) { chooseFirstMO(); }
         // Saving the connection page reloads the list, showing rows added behind the window's back.
         void reload()
         {
@@ -121,18 +118,45 @@ private slots:
         QVERIFY(w->find<QPushButton>("btnEditPatient")->isEnabled());
         const qint64 id = w->lastId();
         const QList<QPair<QString, QString>> expected{
-            {"Fam", "ИВАНОВ"}, {"Im", "ИВАН"}, {"Ot", "ИВАНОВИЧ"}, {"Sex", "М"}, {"Dr", "2005-03-01"},
-            {"Gorod", "ЯСНОЕ"}, {"Poselok", ""}, {"Ulica", "ЛЕСНАЯ"}, {"Dom", "5"}, {"Kv", "12"},
-            {"SPSer", "АБ"}, {"SPNum", "1234567890"}, {"SPComp", "СОГАЗ"}, {"MO", "2"}, {"Kurs", "3"},
-            {"UZ", w->find<QComboBox>("cbbUZ")->itemText(0)}, {"Mass", "45.5"}, {"Rost", "170.0"},
-            {"ArtDavl", "120/80"}, {"Inv", "с рождения"}, {"GrZdor", "II"}, {"SozPot", "нуждается"},
-            {"VTPom", "рекомендована"}, {"DopObsl", "НУЖДАЛСЯ НА ФЕДЕРАЛЬНОМ УРОВНЕ"}, {"NaprCZ", "ДА"},
-            {"DateObsl", iso(today.addDays(-10))}, {"DatePediator", iso(today.addDays(-11))},
-            {"DateOkulist", iso(today.addDays(-12))}, {"DateOtalor", iso(today.addDays(-13))},
+            {"Fam", "ИВАНОВ"},
+            {"Im", "ИВАН"},
+            {"Ot", "ИВАНОВИЧ"},
+            {"Sex", "М"},
+            {"Dr", "2005-03-01"},
+            {"Gorod", "ЯСНОЕ"},
+            {"Poselok", ""},
+            {"Ulica", "ЛЕСНАЯ"},
+            {"Dom", "5"},
+            {"Kv", "12"},
+            {"SPSer", "АБ"},
+            {"SPNum", "1234567890"},
+            {"SPComp", "СОГАЗ"},
+            {"MO", "2"},
+            {"Kurs", "3"},
+            {"UZ", w->find<QComboBox>("cbbUZ")->itemText(0)},
+            {"Mass", "45.5"},
+            {"Rost", "170.0"},
+            {"ArtDavl", "120/80"},
+            {"Inv", "с рождения"},
+            {"GrZdor", "II"},
+            {"SozPot", "нуждается"},
+            {"VTPom", "рекомендована"},
+            {"DopObsl", "НУЖДАЛСЯ НА ФЕДЕРАЛЬНОМ УРОВНЕ"},
+            {"NaprCZ", "ДА"},
+            {"DateObsl", iso(today.addDays(-10))},
+            {"DatePediator", iso(today.addDays(-11))},
+            {"DateOkulist", iso(today.addDays(-12))},
+            {"DateOtalor", iso(today.addDays(-13))},
             {"DateAkGen", ""}, // male: the hidden gynaecologist date is not stored
-            {"DateUrolog", ""}, {"DateAnalizKr", iso(today.addDays(-15))}, {"DateAMochi", iso(today.addDays(-16))},
-            {"DateEkg", iso(today.addDays(-17))}, {"DateFlur", iso(today.addDays(-18))},
-            {"DatePikf", iso(today.addDays(-19))}, {"SchetCMO", "ДА"}, {"DontPass", "0"}, {"RtF", ""},
+            {"DateUrolog", ""},
+            {"DateAnalizKr", iso(today.addDays(-15))},
+            {"DateAMochi", iso(today.addDays(-16))},
+            {"DateEkg", iso(today.addDays(-17))},
+            {"DateFlur", iso(today.addDays(-18))},
+            {"DatePikf", iso(today.addDays(-19))},
+            {"SchetCMO", "ДА"},
+            {"DontPass", "0"},
+            {"RtF", ""},
             {"RtFLOM", "НЕ ЯВКА"}};
         for (const auto &[column, value] : expected)
             QVERIFY2(w->cell(column, id) == value, qPrintable(column + ": " + w->cell(column, id)));
@@ -164,12 +188,27 @@ private slots:
         w->find<QComboBox>("cbbReasonToFailure")->setCurrentIndex(2);
         w->click("btnSave");
         const qint64 id = w->lastId();
-        const QList<QPair<QString, QString>> expected{
-            {"Fam", "ИВАНОВ"}, {"Kurs", "3"}, {"DontPass", "1"}, {"RtF", "СМЕНА МЕСТА ЖИТЕЛЬСТВА"},
-            {"SPSer", ""}, {"SPNum", ""}, {"SPComp", ""}, {"SchetCMO", "НЕТ"}, {"Mass", "0.0"}, {"Rost", "0.0"},
-            {"ArtDavl", ""}, {"Inv", "нет"}, {"GrZdor", "I"}, {"VTPom", "не рекомендована"},
-            {"DopObsl", "НЕ НУЖДАЕТСЯ"}, {"NaprCZ", "НЕТ"}, {"DateObsl", ""}, {"DateFlur", ""}, {"DatePikf", ""},
-            {"SozPot", "нуждается"}, {"RtFLOM", "НЕ ЯВКА"}}; // the last two keep what the form showed
+        const QList<QPair<QString, QString>> expected{{"Fam", "ИВАНОВ"},
+                                                      {"Kurs", "3"},
+                                                      {"DontPass", "1"},
+                                                      {"RtF", "СМЕНА МЕСТА ЖИТЕЛЬСТВА"},
+                                                      {"SPSer", ""},
+                                                      {"SPNum", ""},
+                                                      {"SPComp", ""},
+                                                      {"SchetCMO", "НЕТ"},
+                                                      {"Mass", "0.0"},
+                                                      {"Rost", "0.0"},
+                                                      {"ArtDavl", ""},
+                                                      {"Inv", "нет"},
+                                                      {"GrZdor", "I"},
+                                                      {"VTPom", "не рекомендована"},
+                                                      {"DopObsl", "НЕ НУЖДАЕТСЯ"},
+                                                      {"NaprCZ", "НЕТ"},
+                                                      {"DateObsl", ""},
+                                                      {"DateFlur", ""},
+                                                      {"DatePikf", ""},
+                                                      {"SozPot", "нуждается"},
+                                                      {"RtFLOM", "НЕ ЯВКА"}}; // the last two keep what the form showed
         for (const auto &[column, value] : expected)
             QVERIFY2(w->cell(column, id) == value, qPrintable(column + ": " + w->cell(column, id)));
 
@@ -234,8 +273,8 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, student);
         auto w = window();
-        const QStringList rows{"ПЕТРОВ|ИВАН|ИВАНОВИЧ|111", "СИДОРОВ|ПЕТР|ПЕТРОВИЧ|9944551",
-                               "ПЕТРОВ|ОЛЕГ|ИГОРЕВИЧ|222", "O'NEIL|ДЖОН|-|333"};
+        const QStringList rows{"ПЕТРОВ|ИВАН|ИВАНОВИЧ|111", "СИДОРОВ|ПЕТР|ПЕТРОВИЧ|9944551", "ПЕТРОВ|ОЛЕГ|ИГОРЕВИЧ|222",
+                               "O'NEIL|ДЖОН|-|333"};
         QList<qint64> ids;
         for (const QString &row : rows) {
             const QStringList f = row.split('|');

@@ -45,9 +45,14 @@ struct StatisticRow {
 
 // The plan sums of the МО form add the rows of every МО: PlanM 5 + 3, PlanW 5.
 const StatisticRow Statistics[] = {
-    {0, "PlanM", 5, ""},       {1, "PlanM", 3, ""},      {1, "PlanW", 5, ""},
-    {0, "PlanStudII", 10, ""}, {0, "PlanStudIII", 6, ""}, {0, "UZZRDogovor", 2, ""},
-    {0, "Comment", 0, "примечание"}, {1, "PlanStudII", 7, ""},
+    {0, "PlanM", 5, ""},
+    {1, "PlanM", 3, ""},
+    {1, "PlanW", 5, ""},
+    {0, "PlanStudII", 10, ""},
+    {0, "PlanStudIII", 6, ""},
+    {0, "UZZRDogovor", 2, ""},
+    {0, "Comment", 0, "примечание"},
+    {1, "PlanStudII", 7, ""},
 };
 
 // "Гамма" has no Plan row.
@@ -197,15 +202,15 @@ private slots:
         const Table &rows = tables[0];
         QCOMPARE(rows.size(), 3 + 3 + 1); // headings, numbers, one row per МО, totals
         QCOMPARE(rows[2][13], "14");
-        QCOMPARE(rows[3], (QStringList{"Альфа", "20", "10", "10", "5", "2", "3", "25,00", "20,00", "30,00", "1",
-                                       "5,00", "Больница Б", "примечание"}));
+        QCOMPARE(rows[3], (QStringList{"Альфа", "20", "10", "10", "5", "2", "3", "25,00", "20,00", "30,00", "1", "5,00",
+                                       "Больница Б", "примечание"}));
         // Women only: no value for men, and a plan of 0 men gives 0 per cent.
-        QCOMPARE(rows[4], (QStringList{"Бета", "4", "0", "4", "2", "", "2", "50,00", "0,00", "50,00", "1", "25,00",
-                                       "", "0"}));
-        QCOMPARE(rows[5], (QStringList{"Гамма", "0", "0", "0", "1", "1", "", "0,00", "0,00", "0,00", "", "0,00", "",
-                                       "0"}));
-        QCOMPARE(rows[6], (QStringList{"Итого", "24", "10", "14", "8", "3", "5", "33,33", "30,00", "35,71", "2",
-                                       "8,33", "", ""}));
+        QCOMPARE(rows[4],
+                 (QStringList{"Бета", "4", "0", "4", "2", "", "2", "50,00", "0,00", "50,00", "1", "25,00", "", "0"}));
+        QCOMPARE(rows[5],
+                 (QStringList{"Гамма", "0", "0", "0", "1", "1", "", "0,00", "0,00", "0,00", "", "0,00", "", "0"}));
+        QCOMPARE(rows[6], (QStringList{"Итого", "24", "10", "14", "8", "3", "5", "33,33", "30,00", "35,71", "2", "8,33",
+                                       "", ""}));
     }
 
     void moForm3()
@@ -248,11 +253,11 @@ private slots:
             client.Execute("insert into MO(ID, Name) values (?, ?)", {id, name});
         const QVariant null;
         const QVariantList students[] = {
-            {1, "Колледж", 2, "М"}, {1, "КОЛЛЕДЖ", 2, "Ж"}, {1, "колледж", 2, "м"}, {1, "КОЛЛЕДЖ", 2, "Ж"},
-            {1, "КОЛЛЕДЖ", 3, "Ж"}, {1, "Колледж", 3, "М"},  {1, null, 1, "М"},      {1, "", 1, "Ж"},
-            {1, "", null, "М"},     {1, "", 0, "Ж"},         {2, "Техникум", 1, "Ж"}, {2, "ТЕХНИКУМ", 1, null},
-            {3, "Колледж", 2, "М"}, {3, "Колледж", 2, "М"},  {9, "Колледж", 2, "М"},  {null, "Колледж", 2, "М"},
-            {2, "Ёлочка", 4, "Ж"},  {2, "Елочка", 4, "М"},   {2, "ёлочка", 4, "Ж"},
+            {1, "Колледж", 2, "М"}, {1, "КОЛЛЕДЖ", 2, "Ж"}, {1, "колледж", 2, "м"},  {1, "КОЛЛЕДЖ", 2, "Ж"},
+            {1, "КОЛЛЕДЖ", 3, "Ж"}, {1, "Колледж", 3, "М"}, {1, null, 1, "М"},       {1, "", 1, "Ж"},
+            {1, "", null, "М"},     {1, "", 0, "Ж"},        {2, "Техникум", 1, "Ж"}, {2, "ТЕХНИКУМ", 1, null},
+            {3, "Колледж", 2, "М"}, {3, "Колледж", 2, "М"}, {9, "Колледж", 2, "М"},  {null, "Колледж", 2, "М"},
+            {2, "Ёлочка", 4, "Ж"},  {2, "Елочка", 4, "М"},  {2, "ёлочка", 4, "Ж"},
         };
         for (const QVariantList &s : students)
             client.Execute("insert into Patients(MO, UZ, Kurs, Sex) values (?, ?, ?, ?)", s);
@@ -271,8 +276,12 @@ private slots:
         QCOMPARE(rows.size(), expected.size());
         for (int i = 0; i < rows.size(); ++i) {
             const auto fields = [](const TStudStat &s) {
-                return QStringList{s.MO, s.UZ, QString::number(s.Kurs), QString::number(s.CountA),
-                                   QString::number(s.CountM), QString::number(s.CountW)};
+                return QStringList{s.MO,
+                                   s.UZ,
+                                   QString::number(s.Kurs),
+                                   QString::number(s.CountA),
+                                   QString::number(s.CountM),
+                                   QString::number(s.CountW)};
             };
             QCOMPARE(fields(rows[i]), fields(expected[i]));
         }
@@ -322,13 +331,12 @@ private slots:
                                                    {"IV", "0", "0", "0", "0", "0", "0", "0", "0"},
                                                    {"V", "0", "0", "0", "0", "0", "0", "0", "0"},
                                                    {"Всего", "23", "8", "4", "2", "1", "0", "0", "3"}};
-        QTest::newRow("centre") << "studcod" << true
-                                << Table{{"I", "", "2", "1", "1", "0", "0", "0", "0"},
-                                         {"II", "", "4", "3", "0", "0", "0", "0", "3"},
-                                         {"III", "", "2", "0", "1", "1", "0", "0", "0"},
-                                         {"IV", "", "0", "0", "0", "0", "0", "0", "0"},
-                                         {"V", "", "0", "0", "0", "0", "0", "0", "0"},
-                                         {"Всего", "", "8", "4", "2", "1", "0", "0", "3"}};
+        QTest::newRow("centre") << "studcod" << true << Table{{"I", "", "2", "1", "1", "0", "0", "0", "0"},
+                                                              {"II", "", "4", "3", "0", "0", "0", "0", "3"},
+                                                              {"III", "", "2", "0", "1", "1", "0", "0", "0"},
+                                                              {"IV", "", "0", "0", "0", "0", "0", "0", "0"},
+                                                              {"V", "", "0", "0", "0", "0", "0", "0", "0"},
+                                                              {"Всего", "", "8", "4", "2", "1", "0", "0", "3"}};
     }
 
     void courseTable()
@@ -347,17 +355,18 @@ private slots:
         QTest::addColumn<int>("table");
         QTest::addColumn<int>("row");
         QTest::addColumn<QStringList>("cells");
-        QTest::newRow("pril3") << "pril3" << 1 << 3
-                               << QStringList{"", "0", "0", "0", "0", "0", "0", "0,00", "0,00", "0,00", "0", "0", "",
-                                              ""};
-        QTest::newRow("pril3sum") << "pril3sum" << 0 << 3
-                                  << QStringList{"Итого", "0", "0", "0", "0", "0", "0", "0,00", "0,00", "0,00", "0",
-                                                 "0,00", "", ""};
+        QTest::newRow("pril3") << "pril3" << 1 << 3 << QStringList{"",     "0",    "0",    "0", "0", "0", "0",
+                                                                   "0,00", "0,00", "0,00", "0", "0", "",  ""};
+        QTest::newRow("pril3sum") << "pril3sum" << 0 << 3 << QStringList{"Итого", "0",    "0",    "0", "0",    "0", "0",
+                                                                         "0,00",  "0,00", "0,00", "0", "0,00", "",  ""};
         QTest::newRow("studsum") << "studsum" << 0 << 1 << QStringList{"Итого", "", "", "0", "0", "0"};
         QTest::newRow("stud") << "stud" << 1 << 7 << QStringList{"Всего", "0", "0", "0", "0", "0", "0", "0", "0"};
         QTest::newRow("studcod") << "studcod" << 2 << 2
-                                 << QStringList{"1.", "Некоторые инфекционные и паразитные заболевания, из них:",
-                                                "A00-B99", "0", "0", "0", "0", "0", "0"};
+                                 << QStringList{"1.",      "Некоторые инфекционные и паразитные заболевания, из них:",
+                                                "A00-B99", "0",
+                                                "0",       "0",
+                                                "0",       "0",
+                                                "0"};
     }
 
     void emptyDatabase()

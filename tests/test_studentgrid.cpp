@@ -1,10 +1,10 @@
 // The grid of the student list: row tints, sorting by title clicks and arrow keys, the full text
 // of a cell, column widths in pixels that keep headings and fitting values whole, selection
 // helpers and the keys that must not search.
+#include "gridtexts.h"
 #include "records/studentlist.h"
 #include "records/widgets/studentgrid.h"
 #include "records/widgets/studentlistmodel.h"
-#include "gridtexts.h"
 
 #include <QApplication>
 #include <QBrush>
@@ -19,8 +19,8 @@ namespace {
 
 ResultTable listTable(const QList<QStringList> &rows)
 {
-    ResultTable::Builder builder({"Id", "SchetCMO", "Fam", "Im", "Ot", "Dr", "Sex", "SPSer", "SPNum", "SPComp",
-                                  "GrZdor", "VTPom"});
+    ResultTable::Builder builder(
+        {"Id", "SchetCMO", "Fam", "Im", "Ot", "Dr", "Sex", "SPSer", "SPNum", "SPComp", "GrZdor", "VTPom"});
     for (const QStringList &row : rows)
         for (const QString &cell : row) {
             const QByteArray utf8 = cell.toUtf8();
@@ -47,11 +47,21 @@ QStringList fullRow(int id, const QString &fam, const QString &policy)
 }
 
 // A surname as long as the form takes, a long patronymic and a policy of 16 digits.
-const QStringList kLongRow{"100000", "НЕТ", "КОНСТАНТИНОПОЛЬСКАЯ-ЩЕДРИНА", "ВЛАДИСЛАВА", "АЛЕКСАНДРОВНА",
-                           "2006-12-11", "Ж", "ЗО", "1234567890123456", "РЕСО-МЕД", "III", "НЕТ"};
+const QStringList kLongRow{"100000",
+                           "НЕТ",
+                           "КОНСТАНТИНОПОЛЬСКАЯ-ЩЕДРИНА",
+                           "ВЛАДИСЛАВА",
+                           "АЛЕКСАНДРОВНА",
+                           "2006-12-11",
+                           "Ж",
+                           "ЗО",
+                           "1234567890123456",
+                           "РЕСО-МЕД",
+                           "III",
+                           "НЕТ"};
 
 // Scrambled so that neither the IDs as text nor the surnames byte by byte come out in order.
-const QList<QStringList> kSortRows{student(10, "Ежов"),     student(9, "Ёлкин"),  student(2, "абрамов"),
+const QList<QStringList> kSortRows{student(10, "Ежов"),     student(9, "Ёлкин"),    student(2, "абрамов"),
                                    student(100, "Яковлев"), student(33, "Елисеев"), student(5, "Жуков")};
 
 struct ShownGrid {
@@ -104,7 +114,8 @@ struct ShownGrid {
     {
         QWidget *titles = grid.horizontalHeader()->viewport();
         const QHeaderView *header = grid.horizontalHeader();
-        const QPoint edge(header->sectionViewportPosition(column) + header->sectionSize(column) - 1, header->height() / 2);
+        const QPoint edge(header->sectionViewportPosition(column) + header->sectionSize(column) - 1,
+                          header->height() / 2);
         QTest::mousePress(titles, Qt::LeftButton, {}, edge);
         QMouseEvent move(QEvent::MouseMove, edge + QPoint(by, 0), titles->mapToGlobal(edge + QPoint(by, 0)),
                          Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
@@ -306,11 +317,11 @@ private slots:
         QTest::addColumn<QString>("text");
         const QString surname = "Константинопольская-Александровская";
         QTest::newRow("right click on a cell") << false << Qt::RightButton << Qt::KeyboardModifiers() << surname;
-        QTest::newRow("ctrl+click on a cell") << false << Qt::LeftButton << Qt::KeyboardModifiers(Qt::ControlModifier)
-                                              << surname;
+        QTest::newRow("ctrl+click on a cell")
+            << false << Qt::LeftButton << Qt::KeyboardModifiers(Qt::ControlModifier) << surname;
         QTest::newRow("right click on the title") << true << Qt::RightButton << Qt::KeyboardModifiers() << "Фамилия";
-        QTest::newRow("ctrl+click on the title") << true << Qt::LeftButton << Qt::KeyboardModifiers(Qt::ControlModifier)
-                                                 << "Фамилия";
+        QTest::newRow("ctrl+click on the title")
+            << true << Qt::LeftButton << Qt::KeyboardModifiers(Qt::ControlModifier) << "Фамилия";
     }
     void fullTextOnRightClickOrCtrlClick()
     {

@@ -39,23 +39,33 @@ private slots:
         QTest::addColumn<qint64>("foundId"); // 0: no student matches; -1: no search at all
 
         const QString fio = "Fam like ? and Im like ? and Ot like ?";
-        QTest::newRow("empty") << "" << "" << QVariantList{} << qint64(-1);
-        QTest::newRow("spaces only") << "   " << "" << QVariantList{} << qint64(-1);
-        QTest::newRow("digits") << "123" << "SPNum like ?" << QVariantList{"%123%"} << qint64(1);
-        QTest::newRow("digits of the second") << "1239" << "SPNum like ?" << QVariantList{"%1239%"} << qint64(2);
-        QTest::newRow("letters and digits") << "Иванов1" << "Fam like ?" << QVariantList{"%Иванов1%"} << qint64(0);
-        QTest::newRow("one word") << "Иванов" << "Fam like ?" << QVariantList{"%Иванов%"} << qint64(1);
-        QTest::newRow("part of surname") << "ванова" << "Fam like ?" << QVariantList{"%ванова%"} << qint64(2);
-        QTest::newRow("two words") << "Иванов Павел" << "Fam like ? and Im like ?"
-                                   << QVariantList{"%Иванов%", "%Павел%"} << qint64(3);
+        QTest::newRow("empty") << ""
+                               << "" << QVariantList{} << qint64(-1);
+        QTest::newRow("spaces only") << "   "
+                                     << "" << QVariantList{} << qint64(-1);
+        QTest::newRow("digits") << "123"
+                                << "SPNum like ?" << QVariantList{"%123%"} << qint64(1);
+        QTest::newRow("digits of the second") << "1239"
+                                              << "SPNum like ?" << QVariantList{"%1239%"} << qint64(2);
+        QTest::newRow("letters and digits") << "Иванов1"
+                                            << "Fam like ?" << QVariantList{"%Иванов1%"} << qint64(0);
+        QTest::newRow("one word") << "Иванов"
+                                  << "Fam like ?" << QVariantList{"%Иванов%"} << qint64(1);
+        QTest::newRow("part of surname") << "ванова"
+                                         << "Fam like ?" << QVariantList{"%ванова%"} << qint64(2);
+        QTest::newRow("two words") << "Иванов Павел"
+                                   << "Fam like ? and Im like ?" << QVariantList{"%Иванов%", "%Павел%"} << qint64(3);
         QTest::newRow("three words") << "Иванов П Игор" << fio << QVariantList{"%Иванов%", "%П%", "%Игор%"}
                                      << qint64(4);
         QTest::newRow("four words") << "Иванов Павел Сергеевич Лишнее" << fio
                                     << QVariantList{"%Иванов%", "%Павел%", "%Сергеевич%"} << qint64(3);
-        QTest::newRow("repeated spaces") << "  Иванов   Павел  " << "Fam like ? and Im like ?"
-                                         << QVariantList{"%Иванов%", "%Павел%"} << qint64(3);
-        QTest::newRow("single quote") << "О'Брайен" << "Fam like ?" << QVariantList{"%О'Брайен%"} << qint64(5);
-        QTest::newRow("double quote") << "\"Ив" << "Fam like ?" << QVariantList{"%\"Ив%"} << qint64(0);
+        QTest::newRow("repeated spaces") << "  Иванов   Павел  "
+                                         << "Fam like ? and Im like ?" << QVariantList{"%Иванов%", "%Павел%"}
+                                         << qint64(3);
+        QTest::newRow("single quote") << "О'Брайен"
+                                      << "Fam like ?" << QVariantList{"%О'Брайен%"} << qint64(5);
+        QTest::newRow("double quote") << "\"Ив"
+                                      << "Fam like ?" << QVariantList{"%\"Ив%"} << qint64(0);
     }
     void conditionFindsFirstMatch()
     {

@@ -11,8 +11,8 @@
 #include "testsupport.h"
 
 #include <QProcess>
-#include <QTcpServer>
 #include <QRandomGenerator>
+#include <QTcpServer>
 #include <QTextStream>
 #include <QThread>
 
@@ -188,7 +188,9 @@ class TestUnload : public QObject {
     }
     ExchangeNotify notify()
     {
-        return [this](const QString &text, NotificationKind kind, int ms) { m_messages << QString("%1:%2:%3").arg(int(kind)).arg(ms).arg(text); };
+        return [this](const QString &text, NotificationKind kind, int ms) {
+            m_messages << QString("%1:%2:%3").arg(int(kind)).arg(ms).arg(text);
+        };
     }
     static Unload unloadOf(bool packed) { return packed ? UnloadPackedDatabase : UnloadDatabase; }
     static QString targetName(bool packed) { return packed ? "zoriva_Бор.zip" : "zoriva_Бор.db3"; }
@@ -209,9 +211,12 @@ private slots:
     {
         QTest::addColumn<QString>("mo");
         QTest::addColumn<QString>("name");
-        QTest::newRow("name") << "ЦРБ г. Бор" << "zoriva_ЦРБ г. Бор.db3";
-        QTest::newRow("separators") << "../a\\b:c" << "zoriva_.._a_b_c.db3";
-        QTest::newRow("none chosen") << "" << "zoriva_.db3";
+        QTest::newRow("name") << "ЦРБ г. Бор"
+                              << "zoriva_ЦРБ г. Бор.db3";
+        QTest::newRow("separators") << "../a\\b:c"
+                                    << "zoriva_.._a_b_c.db3";
+        QTest::newRow("none chosen") << ""
+                                     << "zoriva_.db3";
     }
     void unloadFileName()
     {
@@ -260,10 +265,12 @@ private slots:
             SQLite::Database unloaded(unloadedDatabase(target, packed).toUtf8().constData(), SQLite::OPEN_READONLY);
             PrepareConnection(unloaded.getHandle());
             QCOMPARE(unloaded.execAndGet("PRAGMA integrity_check").getString(), std::string("ok"));
-            SQLite::Statement writers(unloaded, "SELECT count(*), max(CAST(Im AS INTEGER)) FROM Patients WHERE Fam = 'Писатель'");
+            SQLite::Statement writers(unloaded,
+                                      "SELECT count(*), max(CAST(Im AS INTEGER)) FROM Patients WHERE Fam = 'Писатель'");
             QVERIFY(writers.executeStep());
-            QVERIFY2(writers.getColumn(0).getInt() >= committed,
-                     qPrintable(QString("%1 of %2 committed students").arg(writers.getColumn(0).getInt()).arg(committed)));
+            QVERIFY2(
+                writers.getColumn(0).getInt() >= committed,
+                qPrintable(QString("%1 of %2 committed students").arg(writers.getColumn(0).getInt()).arg(committed)));
             QCOMPARE(writers.getColumn(0).getInt(), writers.getColumn(1).getInt()); // no gap: one committed state
             QCOMPARE(unloaded.execAndGet("SELECT count(*) FROM Patients WHERE Fam = 'Отменённый'").getInt(), 0);
         }
@@ -279,7 +286,9 @@ private slots:
         QFile::setPermissions(run, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(run)); // the server's local socket, ours alone
         auto i = install(300000);
-        i->connection.OpenConnection({ConnectionType::ServerComputer, ConnectionMode::LocalNetwork, "localhost:" + freePort()}, i->database, false);
+        i->connection.OpenConnection(
+            {ConnectionType::ServerComputer, ConnectionMode::LocalNetwork, "localhost:" + freePort()}, i->database,
+            false);
         std::atomic<bool> unloading = true;
         std::atomic<int> saved = 0;
         QString failure;
@@ -305,8 +314,9 @@ private slots:
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QVERIFY(saved > 0);
         QCOMPARE(m_messages.filter("0:2000:База успешно выгружена").size(), 20);
-        QCOMPARE(i->connection.Client().ExecuteList("SELECT count(*) FROM Patients WHERE Fam = 'СОХРАНЕННЫЙ'").GetInt(1, 0),
-                 qint64(saved));
+        QCOMPARE(
+            i->connection.Client().ExecuteList("SELECT count(*) FROM Patients WHERE Fam = 'СОХРАНЕННЫЙ'").GetInt(1, 0),
+            qint64(saved));
     }
 
     // No room for the unload: reported as a failure, and the earlier unload of that name stays as
@@ -325,8 +335,10 @@ private slots:
         unloadOf(packed)(local(*i), disk.path(), "Бор", notify());
 
         QCOMPARE(m_messages.size(), 1);
-        QVERIFY2(m_messages[0].startsWith("1:5000:Ошибка выгрузки! Файл " + target + " не записан: "), qPrintable(m_messages[0]));
-        QVERIFY2(m_messages[0].endsWith("Прежний файл с этим именем, если он был, не изменен; база данных программы не изменена"),
+        QVERIFY2(m_messages[0].startsWith("1:5000:Ошибка выгрузки! Файл " + target + " не записан: "),
+                 qPrintable(m_messages[0]));
+        QVERIFY2(m_messages[0].endsWith(
+                     "Прежний файл с этим именем, если он был, не изменен; база данных программы не изменена"),
                  qPrintable(m_messages[0]));
         QCOMPARE(testsupport::readFile(target), QByteArray("earlier unload"));
         QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"filler", targetName(packed)}));
@@ -363,12 +375,13 @@ private slots:
         QDir().mkpath(run);
         QFile::setPermissions(run, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         environment.insert("XDG_RUNTIME_DIR", run); // the server's local socket, ours alone
-        environment.insert("HOME", home);           // the desktop the unloads write to
+        environment.insert("HOME", home); // the desktop the unloads write to
         environment.insert("XDG_CONFIG_HOME", home + "/.config");
         const QString port = freePort();
         QProcess server;
         server.setProcessEnvironment(environment);
-        server.start(qEnvironmentVariable("ZORIVA_BIN"), {"--dir", m_dir.filePath("network/server"), "serve", "--port", port});
+        server.start(qEnvironmentVariable("ZORIVA_BIN"),
+                     {"--dir", m_dir.filePath("network/server"), "serve", "--port", port});
         QByteArray started;
         while (!started.contains("Сервер запущен") && server.waitForReadyRead(20000))
             started += server.readAllStandardOutput();
@@ -380,7 +393,8 @@ private slots:
             LocalClient stale(folder + "/zoriva.db3");
             stale.Execute("INSERT INTO Patients(Fam, Anketa) VALUES('УСТАРЕВШИЙ', ?)", {randomDigits(300000)});
         }
-        SaveConfig(folder + "/config.xml", {ConnectionType::NetworkComputer, ConnectionMode::LocalNetwork, "127.0.0.1:" + port}, 0);
+        SaveConfig(folder + "/config.xml",
+                   {ConnectionType::NetworkComputer, ConnectionMode::LocalNetwork, "127.0.0.1:" + port}, 0);
         StoreAccessKey(folder, QString::fromLatin1(testsupport::readFile(m_dir.filePath("network/server/server.key"))));
         for (const QStringList &command : {QStringList{"unload"}, QStringList{"unload", "--packed"}}) {
             QProcess unload;
@@ -403,8 +417,9 @@ private slots:
         QFETCH(bool, packed);
         auto i = install(300000); // a file left from the time it was a single computer
         unloadOf(packed)(local(*i, false), i->target, "Бор", notify());
-        QCOMPARE(m_messages, QStringList{"1:5000:Базу можно выгрузить только на компьютере, где она хранится (одиночном "
-                                         "или сервере): сетевой компьютер работает с базой сервера"});
+        QCOMPARE(m_messages,
+                 QStringList{"1:5000:Базу можно выгрузить только на компьютере, где она хранится (одиночном "
+                             "или сервере): сетевой компьютер работает с базой сервера"});
         QVERIFY(!QFileInfo::exists(i->target));
     }
 };

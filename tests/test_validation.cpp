@@ -25,8 +25,7 @@ QString dateText(const QDate &date)
 
 // The three pages of the form as the main window holds them, plus a page of its own that is in
 // front at the start, so that any page brought forward shows.
-struct Form
-{
+struct Form {
     QTabWidget tabs;
     PersonalPage *personal = addTab(new PersonalPage, "Данные по подростку");
     ExaminationPage *examination = addTab(new ExaminationPage, "Обследование");
@@ -74,11 +73,19 @@ struct Form
     {
         personal->setInstitutions({QStringLiteral("КОЛЛЕДЖ")});
         qobject_cast<QComboBox *>(control("cbbUZ"))->setCurrentIndex(0);
-        set({{"cbbFam", "ИВАНОВ"}, {"cbbIm", "ИВАН"}, {"cbbOt", "ИВАНОВИЧ"},
+        set({{"cbbFam", "ИВАНОВ"},
+             {"cbbIm", "ИВАН"},
+             {"cbbOt", "ИВАНОВИЧ"},
              {"dedtDr", dateText(today.addYears(-18))},
-             {"cbbGorod", "ОРЁЛ"}, {"cbbUlica", "ЛЕНИНА"}, {"edtDom", "1"},
-             {"edtSPSer", "ЕП"}, {"edtSPNum", "1234567890"}, {"cbbSPComp", "СОГАЗ"},
-             {"edtMass", "60"}, {"edtRost", "170"}, {"edtArtDavl", "120/80"}});
+             {"cbbGorod", "ОРЁЛ"},
+             {"cbbUlica", "ЛЕНИНА"},
+             {"edtDom", "1"},
+             {"edtSPSer", "ЕП"},
+             {"edtSPNum", "1234567890"},
+             {"cbbSPComp", "СОГАЗ"},
+             {"edtMass", "60"},
+             {"edtRost", "170"},
+             {"edtArtDavl", "120/80"}});
         dates->FillDatesObsl(DatesPage::FillAll, today);
         tabs.setCurrentWidget(other);
     }
@@ -97,8 +104,7 @@ struct Form
 
 } // namespace
 
-class TestValidation : public QObject
-{
+class TestValidation : public QObject {
     Q_OBJECT
 
 private slots:
@@ -124,10 +130,9 @@ void TestValidation::validateStudent_data()
     QTest::addColumn<QString>("page"); // brought forward; empty when none is
     QTest::addColumn<Texts>("after");
 
-    auto row = [](const char *name, const Texts &changes, const QStringList &red = {},
-                  const QString &page = {}, const Texts &after = {}, const QDate &today = Today) {
-        QTest::newRow(name) << today << changes << red << page << after;
-    };
+    auto row = [](const char *name, const Texts &changes, const QStringList &red = {}, const QString &page = {},
+                  const Texts &after = {},
+                  const QDate &today = Today) { QTest::newRow(name) << today << changes << red << page << after; };
     auto daysAgo = [](int days) { return dateText(Today.addDays(-days)); };
 
     row("filled form", {});
@@ -137,20 +142,18 @@ void TestValidation::validateStudent_data()
     row("name of spaces only", {{"cbbIm", "   "}}, {}, {}, {{"cbbIm", ""}});
     row("no surname", {{"cbbFam", ""}}, {"cbbFam"}, "tsVrach1");
     row("town without street", {{"cbbUlica", ""}}, {"cbbUlica"}, "tsVrach1");
-    row("settlement and house, no town",
-        {{"cbbGorod", ""}, {"cbbUlica", ""}, {"cbbPoselok", "ЗАРЯ"}});
+    row("settlement and house, no town", {{"cbbGorod", ""}, {"cbbUlica", ""}, {"cbbPoselok", "ЗАРЯ"}});
     row("neither town nor settlement", {{"cbbGorod", ""}}, {"cbbPoselok"}, "tsVrach1");
 
     row("born 15 × 365.25 days ago, in whole days", {{"dedtDr", daysAgo(5479)}});
-    row("born 15 years less a week ago", {{"dedtDr", dateText(Today.addYears(-15).addDays(7))}},
-        {"dedtDr"}, "tsVrach1");
+    row("born 15 years less a week ago", {{"dedtDr", dateText(Today.addYears(-15).addDays(7))}}, {"dedtDr"},
+        "tsVrach1");
     row("born 15 years ahead", {{"dedtDr", dateText(Today.addYears(15))}}, {"dedtDr"}, "tsVrach1");
     const QDate threeLeapDaysOn(2027, 6, 1);
-    row("born 15 calendar years ago, 5478 days", {{"dedtDr", "01.06.2012"}}, {"dedtDr"},
-        "tsVrach1", {}, threeLeapDaysOn);
+    row("born 15 calendar years ago, 5478 days", {{"dedtDr", "01.06.2012"}}, {"dedtDr"}, "tsVrach1", {},
+        threeLeapDaysOn);
     const QDate fourLeapDaysOn(2025, 6, 1);
-    row("born 15 calendar years ago, 5479 days", {{"dedtDr", "01.06.2010"}}, {}, {}, {},
-        fourLeapDaysOn);
+    row("born 15 calendar years ago, 5479 days", {{"dedtDr", "01.06.2010"}}, {}, {}, {}, fourLeapDaysOn);
 
     row("examined 365 days ago", {{"dedtDateObsl", daysAgo(365)}});
     row("examined 366 days ago", {{"dedtDateObsl", daysAgo(366)}}, {"dedtDateObsl"}, "tsDates");
@@ -169,8 +172,8 @@ void TestValidation::validateStudent_data()
     row("no fluorography", {{"dedtDateFlur", ""}}, {"dedtDateFlur"}, "tsDates");
     row("exempt from fluorography", {{"cbMedOtvod", "1"}});
 
-    row("failures on the first and third pages", {{"cbbFam", ""}, {"dedtDateObsl", ""}},
-        {"cbbFam", "dedtDateObsl"}, "tsVrach1");
+    row("failures on the first and third pages", {{"cbbFam", ""}, {"dedtDateObsl", ""}}, {"cbbFam", "dedtDateObsl"},
+        "tsVrach1");
     row("failures on the second and third pages", {{"edtMass", "0"}, {"dedtDatePediator", ""}},
         {"dedtDatePediator", "edtMass"}, "tsVrach2");
 }

@@ -10,12 +10,12 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QHeaderView>
-#include <QMenu>
-#include <QMouseEvent>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QSettings>
 #include <QTabWidget>

@@ -149,12 +149,24 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("surname on a Latin layout") << int(piVrach1) << "cbbFam" << "bdfyjd" << "ИВАНОВ";
-        QTest::newRow("name without digits or signs") << int(piVrach1) << "cbbIm" << "gtnh1!" << "ПЕТР";
-        QTest::newRow("double name with a hyphen") << int(piVrach1) << "cbbOt" << "fyyf-vfhbz" << "АННА-МАРИЯ";
-        QTest::newRow("mass with one decimal comma") << int(piVrach2) << "edtMass" << "6a2.5.1" << "62,51";
-        QTest::newRow("height without letters") << int(piVrach2) << "edtRost" << "17b5" << "175";
-        QTest::newRow("pressure of digits and slashes") << int(piVrach2) << "edtArtDavl" << "120x/80" << "120/80";
+        QTest::newRow("surname on a Latin layout") << int(piVrach1) << "cbbFam"
+                                                   << "bdfyjd"
+                                                   << "ИВАНОВ";
+        QTest::newRow("name without digits or signs") << int(piVrach1) << "cbbIm"
+                                                      << "gtnh1!"
+                                                      << "ПЕТР";
+        QTest::newRow("double name with a hyphen") << int(piVrach1) << "cbbOt"
+                                                   << "fyyf-vfhbz"
+                                                   << "АННА-МАРИЯ";
+        QTest::newRow("mass with one decimal comma") << int(piVrach2) << "edtMass"
+                                                     << "6a2.5.1"
+                                                     << "62,51";
+        QTest::newRow("height without letters") << int(piVrach2) << "edtRost"
+                                                << "17b5"
+                                                << "175";
+        QTest::newRow("pressure of digits and slashes") << int(piVrach2) << "edtArtDavl"
+                                                        << "120x/80"
+                                                        << "120/80";
     }
     void keysTypedIntoTheFields()
     {
@@ -289,10 +301,10 @@ private slots:
         QTest::addColumn<QByteArray>("item");
         QTest::addColumn<int>("pages");
         QTest::addColumn<QStringList>("lines");
-        QTest::newRow("Карта диспансеризации") << QByteArray("miCard") << 1
-                                               << QStringList{"Фамилия, имя, отчество: ПЕТРОВА АННА ИВАНОВНА"};
-        QTest::newRow("Анамнестическая анкета") << QByteArray("N13") << 1
-                                                << QStringList{"Фамилия, имя, отчество: ПЕТРОВА АННА ИВАНОВНА"};
+        QTest::newRow("Карта диспансеризации")
+            << QByteArray("miCard") << 1 << QStringList{"Фамилия, имя, отчество: ПЕТРОВА АННА ИВАНОВНА"};
+        QTest::newRow("Анамнестическая анкета")
+            << QByteArray("N13") << 1 << QStringList{"Фамилия, имя, отчество: ПЕТРОВА АННА ИВАНОВНА"};
         QTest::newRow("Отчет о результатах")
             << QByteArray("N12") << 4
             << QStringList{"Сведения о результатах проведения ежегодной диспансеризации студентов",

@@ -95,7 +95,8 @@ private slots:
             w->click("btnSave");
         };
         LocalClient(w->databaseFile())
-            .Execute("CREATE TRIGGER refuse BEFORE UPDATE ON Patients BEGIN SELECT RAISE(ABORT, 'правка закрыта'); END");
+            .Execute(
+                "CREATE TRIGGER refuse BEFORE UPDATE ON Patients BEGIN SELECT RAISE(ABORT, 'правка закрыта'); END");
 
         saveHealthy();
         QCOMPARE(w->told().text, QString("Запись нарушает ограничение базы данных (правка закрыта)"));

@@ -26,7 +26,6 @@ inline QByteArray readFile(const QString &path)
     return file.readAll();
 }
 
-
 // The small seed files of the tests; the program reads seed files from the current folder.
 inline QString fixturesFolder()
 {
@@ -38,7 +37,8 @@ inline QString programFolderWithLists(const QString &folder)
 {
     QDir().mkpath(folder);
     for (const char *name : {"institutions.txt", "hospitals.txt"})
-        QFile::copy(fixturesFolder() + QLatin1Char('/') + QLatin1String(name), folder + QLatin1Char('/') + QLatin1String(name));
+        QFile::copy(fixturesFolder() + QLatin1Char('/') + QLatin1String(name),
+                    folder + QLatin1Char('/') + QLatin1String(name));
     return folder;
 }
 
@@ -88,14 +88,16 @@ inline ProgramRun runProgram(const QStringList &args, const QString &workingDir,
     process.setWorkingDirectory(workingDir);
     process.start(qEnvironmentVariable("ZORIVA_BIN"), args);
     const bool finished = process.waitForFinished(timeoutMs);
-    ProgramRun run{-1, QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+    ProgramRun run{-1, QString::fromUtf8(process.readAllStandardOutput()),
+                   QString::fromUtf8(process.readAllStandardError())};
     if (!finished) {
         process.kill();
         process.waitForFinished();
         QTest::qFail(qPrintable(QStringLiteral("zoriva %1 did not finish in %2 ms").arg(args.join(' ')).arg(timeoutMs)),
                      __FILE__, __LINE__);
     } else if (process.exitStatus() != QProcess::NormalExit) {
-        QTest::qFail(qPrintable(QStringLiteral("zoriva %1 crashed: %2").arg(args.join(' '), run.err)), __FILE__, __LINE__);
+        QTest::qFail(qPrintable(QStringLiteral("zoriva %1 crashed: %2").arg(args.join(' '), run.err)), __FILE__,
+                     __LINE__);
     } else {
         run.exitCode = process.exitCode();
     }

@@ -12,10 +12,7 @@ struct WindowFixture {
     FakeDialogs dialogs;
     std::unique_ptr<TfrmMain> frm;
 
-    explicit WindowFixture(const QString &folder)
-    {
-        frm = std::make_unique<TfrmMain>(installation, dialogs, folder);
-    }
+    explicit WindowFixture(const QString &folder) { frm = std::make_unique<TfrmMain>(installation, dialogs, folder); }
 
     template <class T>
     T *find(const char *name) const

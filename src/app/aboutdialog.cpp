@@ -6,12 +6,11 @@
 
 namespace {
 
-const char *const ContactsHtml =
-    "<b>Отдел информационных технологий</b><br>"
-    "администрации Заречного муниципального района<br><br>"
-    "Ответственный: Корнилов Андрей Петрович<br>"
-    "Телефон: (38522) 4-17-09<br>"
-    "E-mail: <a href=\"mailto:it@zarechny-mr.example\">it@zarechny-mr.example</a>";
+const char *const ContactsHtml = "<b>Отдел информационных технологий</b><br>"
+                                 "администрации Заречного муниципального района<br><br>"
+                                 "Ответственный: Корнилов Андрей Петрович<br>"
+                                 "Телефон: (38522) 4-17-09<br>"
+                                 "E-mail: <a href=\"mailto:it@zarechny-mr.example\">it@zarechny-mr.example</a>";
 
 QLabel *createLabel(const QString &objectName, QWidget *parent)
 {
@@ -30,8 +29,7 @@ static void registerResources()
 }
 
 // QDialog already centres itself on its parent when shown and closes on Esc.
-TfrmAbout::TfrmAbout(QWidget *parent)
-    : QDialog(parent)
+TfrmAbout::TfrmAbout(QWidget *parent) : QDialog(parent)
 {
     registerResources();
     setObjectName(QStringLiteral("frmAbout"));

@@ -2,8 +2,7 @@
 // "О программе": the program's emblem and whom to call about it.
 #include <QDialog>
 
-class TfrmAbout : public QDialog
-{
+class TfrmAbout : public QDialog {
     Q_OBJECT
 
 public:

@@ -14,8 +14,9 @@ namespace {
 
 int usage(const QString &problem)
 {
-    QTextStream(stderr) << problem << "\nИспользование: zoriva chart {" << CampaignChartNames(true).join(QLatin1Char('|'))
-                        << "} --out ФАЙЛ.{" << CampaignFileExtensions().join(QLatin1Char('|')) << "}\n";
+    QTextStream(stderr) << problem << "\nИспользование: zoriva chart {"
+                        << CampaignChartNames(true).join(QLatin1Char('|')) << "} --out ФАЙЛ.{"
+                        << CampaignFileExtensions().join(QLatin1Char('|')) << "}\n";
     return 2;
 }
 
@@ -37,6 +38,7 @@ int ChartCommand(Installation &installation, const QCommandLineParser &parser, c
     installation.Client().Retrieve(QStringLiteral("Name = ?"), mo, {installation.SelectedMOName()});
     const FormContext form{installation.Client(), mo, folder, 0, centre};
     const QDate today = QDate::currentDate();
-    WriteCampaignCharts({MakeCampaignChart(ReadCampaignFigures(form), name, {today, DefaultCampaignDeadline(today)})}, out);
+    WriteCampaignCharts({MakeCampaignChart(ReadCampaignFigures(form), name, {today, DefaultCampaignDeadline(today)})},
+                        out);
     return 0;
 }

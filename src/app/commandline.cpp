@@ -1,6 +1,6 @@
 #include "app/commandline.h"
-#include "app/commandoptions.h"
 #include "app/chartcommand.h"
+#include "app/commandoptions.h"
 
 #include "common/files.h"
 
@@ -14,12 +14,12 @@
 #include "exchange/excellist.h"
 #include "exchange/merge.h"
 #include "exchange/unload.h"
-#include "storage/options.h"
 #include "records/studentlist.h"
 #include "reports/allforms.h"
 #include "reports/cardreport.h"
 #include "reports/engine/reportengine.h"
 #include "reports/widgets/previewdialog.h"
+#include "storage/options.h"
 #include "storage/remote/endpoints.h"
 #include "storage/remote/serve.h"
 
@@ -96,8 +96,8 @@ int info(Installation &installation, const QCommandLineParser &, const QStringLi
 
 int exportList(Installation &installation, const QCommandLineParser &parser, const QStringList &)
 {
-    const ExportResult result = ExportStudentList(installation.Client(),
-                                                  installation.Paths().Folder(TPathDir::pdExport), false, printProgress);
+    const ExportResult result =
+        ExportStudentList(installation.Client(), installation.Paths().Folder(TPathDir::pdExport), false, printProgress);
     out() << QString(result.notice).replace(QStringLiteral("\r\n"), QStringLiteral(" ")) << Qt::endl;
     if (result.path.isEmpty())
         throw ReportedFailure();
@@ -106,8 +106,9 @@ int exportList(Installation &installation, const QCommandLineParser &parser, con
         // An older file at the target stays until the copy beside it is whole.
         FileReplacement copy(target);
         if (!QFile::remove(copy.TemporaryPath()) || !QFile::copy(result.path, copy.TemporaryPath()) || !copy.Commit())
-            throw std::runtime_error(
-                QStringLiteral("Не удалось записать файл %1; список остался в файле %2").arg(target, result.path).toStdString());
+            throw std::runtime_error(QStringLiteral("Не удалось записать файл %1; список остался в файле %2")
+                                         .arg(target, result.path)
+                                         .toStdString());
         QFile::remove(result.path);
     }
     return 0;
@@ -135,10 +136,9 @@ int merge(Installation &installation, const QCommandLineParser &parser, const QS
                                        return parser.isSet(YesOption);
                                    },
                                    notices.notify(), printProgress, std::numeric_limits<int>::max()};
-    const bool merged = MergeDatabases(installation.LocalDatabaseAccess(),
-                                       {paths.Folder(TPathDir::pdImport), paths.Folder(TPathDir::pdBackUp),
-                                        paths.ProgramFolder()},
-                                       callbacks);
+    const bool merged = MergeDatabases(
+        installation.LocalDatabaseAccess(),
+        {paths.Folder(TPathDir::pdImport), paths.Folder(TPathDir::pdBackUp), paths.ProgramFolder()}, callbacks);
     if (asked && !parser.isSet(YesOption))
         return 2; // the question needs --yes to be answered
     return notices.failed && !merged ? 1 : 0;
@@ -192,7 +192,8 @@ PrintedReport formReport(const PrintedForm &form)
                 TSQLMO mo;
                 i.Client().Retrieve(QStringLiteral("Name = ?"), mo, {i.SelectedMOName()});
                 // The student list holds every stored student: its rows are counted, not read.
-                const int listRows = int(i.Client().ExecuteList(QStringLiteral("select count(*) from Patients")).GetInt(1, 0));
+                const int listRows =
+                    int(i.Client().ExecuteList(QStringLiteral("select count(*) from Patients")).GetInt(1, 0));
                 const QString folder = i.Paths().ProgramFolder();
                 FormContext context{i.Client(), mo, folder, listRows, CentreOrganisationOf(folder)};
                 return form.prepare(context);
@@ -271,8 +272,10 @@ void SetupApplication(QCoreApplication &app)
 bool HasCommand(int argc, char *argv[])
 {
     for (int i = 1; i < argc; ++i) {
-        static const char *const valued[] = {"--dir", "-dir", "--out", "--student", "--port", "--institution", "--course"};
-        if (std::any_of(std::begin(valued), std::end(valued), [&](const char *o) { return std::strcmp(argv[i], o) == 0; })) {
+        static const char *const valued[] = {"--dir",  "-dir",          "--out",   "--student",
+                                             "--port", "--institution", "--course"};
+        if (std::any_of(std::begin(valued), std::end(valued),
+                        [&](const char *o) { return std::strcmp(argv[i], o) == 0; })) {
             ++i; // the option's value
             continue;
         }

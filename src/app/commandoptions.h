@@ -6,19 +6,22 @@
 class Installation;
 class QCommandLineParser;
 
-inline const QCommandLineOption DirOption(QStringLiteral("dir"), QStringLiteral("Папка программы."), QStringLiteral("DIR"));
-inline const QCommandLineOption OutOption(QStringLiteral("out"), QStringLiteral("Файл результата."), QStringLiteral("FILE"));
+inline const QCommandLineOption DirOption(QStringLiteral("dir"), QStringLiteral("Папка программы."),
+                                          QStringLiteral("DIR"));
+inline const QCommandLineOption OutOption(QStringLiteral("out"), QStringLiteral("Файл результата."),
+                                          QStringLiteral("FILE"));
 inline const QCommandLineOption PackedOption(QStringLiteral("packed"), QStringLiteral("Выгрузить базу в ZIP-архиве."));
-inline const QCommandLineOption StudentOption(QStringLiteral("student"), QStringLiteral("ID студента для карты и анкеты."),
-                                              QStringLiteral("ID"));
-inline const QCommandLineOption YesOption(QStringLiteral("yes"), QStringLiteral("Ответить «Да» на вопрос объединения."));
-inline const QCommandLineOption PortOption(QStringLiteral("port"), QStringLiteral("Порт сервера для сетевых компьютеров."),
-                                           QStringLiteral("N"));
+inline const QCommandLineOption StudentOption(QStringLiteral("student"),
+                                              QStringLiteral("ID студента для карты и анкеты."), QStringLiteral("ID"));
+inline const QCommandLineOption YesOption(QStringLiteral("yes"),
+                                          QStringLiteral("Ответить «Да» на вопрос объединения."));
+inline const QCommandLineOption
+    PortOption(QStringLiteral("port"), QStringLiteral("Порт сервера для сетевых компьютеров."), QStringLiteral("N"));
 inline const QCommandLineOption InstitutionOption(QStringLiteral("institution"),
                                                   QStringLiteral("Учебное заведение строк списка, где его нет."),
                                                   QStringLiteral("NAME"));
-inline const QCommandLineOption CourseOption(QStringLiteral("course"), QStringLiteral("Курс строк списка, где его нет."),
-                                             QStringLiteral("N"));
+inline const QCommandLineOption CourseOption(QStringLiteral("course"),
+                                             QStringLiteral("Курс строк списка, где его нет."), QStringLiteral("N"));
 inline const QCommandLineOption DryRunOption(QStringLiteral("dry-run"),
                                              QStringLiteral("Проверить список, ничего не записывая."));
 

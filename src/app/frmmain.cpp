@@ -14,8 +14,8 @@
 #include "records/widgets/keyfilterinstaller.h"
 #include "records/widgets/personalpage.h"
 #include "records/widgets/studentform.h"
-#include "records/widgets/studentvalidator.h"
 #include "records/widgets/studentlistpage.h"
+#include "records/widgets/studentvalidator.h"
 #include "storage/installationdata.h"
 #include "storage/widgets/connectionpage.h"
 #include "storage/widgets/generaldatapage.h"
@@ -30,11 +30,11 @@
 
 namespace {
 
-const char *const PageCaptions[PageCount] = {"Выбор МО",        "Списки подростков", "Данные по подростку",
-                                             "Обследование",    "Даты осмотра и причины", "Диагноз",
-                                             "Общие данные",    "Настройки соединения", "Анамнестическая анкета"};
-const char *const PageNames[PageCount] = {"tsMO",     "tsList",    "tsVrach1",     "tsVrach2", "tsDates",
-                                          "tsDS",     "tsOptions", "tsConnection", "tsAnketa"};
+const char *const PageCaptions[PageCount] = {"Выбор МО",     "Списки подростков",      "Данные по подростку",
+                                             "Обследование", "Даты осмотра и причины", "Диагноз",
+                                             "Общие данные", "Настройки соединения",   "Анамнестическая анкета"};
+const char *const PageNames[PageCount] = {"tsMO", "tsList",    "tsVrach1",     "tsVrach2", "tsDates",
+                                          "tsDS", "tsOptions", "tsConnection", "tsAnketa"};
 
 // Pages shown alone, as settings pages, rather than as part of the list or the form.
 bool isSettingsPage(int page)
@@ -90,11 +90,11 @@ void TfrmMain::createPages()
     m_listPage = new StudentListPage;
     m_moPage = new MoPage;
     m_generalPage = new GeneralDataPage;
-    m_diagnosisPage = new DiagnosisPage([this]() -> StorageClient & { return client(); },
-                                        [this](const QString &text, NotificationKind kind) { ShowNotification(text, kind); });
-    QWidget *pages[PageCount] = {m_moPage,          m_listPage,    new PersonalPage,
-                                 new ExaminationPage, new DatesPage, m_diagnosisPage,
-                                 m_generalPage,     m_connectionPage, new AnketaPage};
+    m_diagnosisPage =
+        new DiagnosisPage([this]() -> StorageClient & { return client(); },
+                          [this](const QString &text, NotificationKind kind) { ShowNotification(text, kind); });
+    QWidget *pages[PageCount] = {m_moPage,        m_listPage,    new PersonalPage, new ExaminationPage, new DatesPage,
+                                 m_diagnosisPage, m_generalPage, m_connectionPage, new AnketaPage};
     for (int i = 0; i < PageCount; ++i)
         ui->pcMain->addTab(pages[i], QString::fromUtf8(PageCaptions[i]));
     connect(ui->pcMain, &QTabWidget::currentChanged, this, &TfrmMain::onPageShown);
@@ -145,8 +145,8 @@ void TfrmMain::FormCreate(const QString &programFolder)
         [&] { m_installation.InitializePaths(programFolder); },
         [&] { AttachKeyFilters(ui->pcMain); },
         [&] {
-            m_notifications = std::make_unique<NotificationStack>(
-                m_installation.Paths().Folder(TPathDir::pdExport), [this](const QString &path) { OpenDocument(path); });
+            m_notifications = std::make_unique<NotificationStack>(m_installation.Paths().Folder(TPathDir::pdExport),
+                                                                  [this](const QString &path) { OpenDocument(path); });
         },
         [&] {
             const QString folder = m_installation.Paths().ProgramFolder();
@@ -158,8 +158,9 @@ void TfrmMain::FormCreate(const QString &programFolder)
         },
         [&] { m_installation.LoadConfig(); },
         [&] {
-            m_installation.OpenConnection(
-                [this](const QString &text, NotificationKind kind) { ShowNotification(text, kind, ExchangeNotice::LongMs); });
+            m_installation.OpenConnection([this](const QString &text, NotificationKind kind) {
+                ShowNotification(text, kind, ExchangeNotice::LongMs);
+            });
             m_connectionPage->ShowServerKey(m_installation.Storage().TakeNewServerKey());
         },
         [&] { FillMOList(); },
@@ -284,7 +285,6 @@ void TfrmMain::btnSaveClick()
         }
     });
 }
-
 
 void TfrmMain::OpenDocument(const QString &path)
 {

@@ -10,7 +10,9 @@
 
 ExchangeNotify TfrmMain::exchangeNotify()
 {
-    return [this](const QString &text, NotificationKind kind, int displayTimeMs) { ShowNotification(text, kind, displayTimeMs); };
+    return [this](const QString &text, NotificationKind kind, int displayTimeMs) {
+        ShowNotification(text, kind, displayTimeMs);
+    };
 }
 
 QString TfrmMain::currentMOName() const
@@ -32,7 +34,9 @@ void TfrmMain::N1Click()
 
 void TfrmMain::N4Click()
 {
-    guarded([&] { UnloadDatabase(m_installation.LocalDatabaseAccess(), UnloadFolder(), currentMOName(), exchangeNotify()); });
+    guarded([&] {
+        UnloadDatabase(m_installation.LocalDatabaseAccess(), UnloadFolder(), currentMOName(), exchangeNotify());
+    });
 }
 
 void TfrmMain::N5Click()

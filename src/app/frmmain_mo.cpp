@@ -35,8 +35,7 @@ const DisplayOption DisplayOptions[] = {{"miShortAnketa", false},
                                         {"miColorVTPom", true},
                                         {"miColorGridZebra", false}};
 
-const char *const InputAssistBoxes[] = {"cbbFam",     "cbbIm",    "cbbOt",    "cbbGorod",
-                                        "cbbPoselok", "cbbUlica", "cbbSPComp"};
+const char *const InputAssistBoxes[] = {"cbbFam", "cbbIm", "cbbOt", "cbbGorod", "cbbPoselok", "cbbUlica", "cbbSPComp"};
 
 // A write skipped because another computer's transaction holds the database.
 const QString BusyDatabaseText = QStringLiteral("Запись не сохранена: база занята другим компьютером, повторите позже");
@@ -135,10 +134,10 @@ void TfrmMain::LoadGeneralData()
 
 bool TfrmMain::SaveGeneralData(bool replaceAll)
 {
-    return toldWrite(
-        [this](const QString &text, NotificationKind kind) { ShowNotification(text, kind); },
-        QStringLiteral("Общие данные успешно обновлены"), QStringLiteral("Ошибка при обновлении общих данных"),
-        [&] { return ::SaveGeneralData(client(), currentMoId(), m_generalPage->Values(), replaceAll); });
+    return toldWrite([this](const QString &text, NotificationKind kind) { ShowNotification(text, kind); },
+                     QStringLiteral("Общие данные успешно обновлены"),
+                     QStringLiteral("Ошибка при обновлении общих данных"),
+                     [&] { return ::SaveGeneralData(client(), currentMoId(), m_generalPage->Values(), replaceAll); });
 }
 
 bool TfrmMain::UpdateStudentsMO()
@@ -223,7 +222,8 @@ void TfrmMain::miColorGridClick()
 
 void TfrmMain::CheckUpdates(bool fromMenu)
 {
-    m_installation.CheckUpdates(fromMenu, [this](const QString &text, NotificationKind kind) { ShowNotification(text, kind); });
+    m_installation.CheckUpdates(fromMenu,
+                                [this](const QString &text, NotificationKind kind) { ShowNotification(text, kind); });
 }
 
 void TfrmMain::miCheckUpdatesClick()
@@ -234,8 +234,8 @@ void TfrmMain::miCheckUpdatesClick()
 void TfrmMain::FillComboFromColumn(QComboBox *box)
 {
     const QString column = box->objectName().mid(3);
-    const ResultTable values = client().ExecuteList(
-        QStringLiteral("select distinct trim(%1) as %1 from Patients").arg(column));
+    const ResultTable values =
+        client().ExecuteList(QStringLiteral("select distinct trim(%1) as %1 from Patients").arg(column));
     // The value met first stays; the boxes that keep their lists sorted sort them themselves.
     QStringList items;
     QSet<QString> seen;

@@ -69,16 +69,17 @@ void TfrmMain::miRosterImportClick()
     auto dialog = std::make_unique<RosterImportDialog>(client(), m_dialogs, institutions, this);
     if (!dialog->ChooseList())
         return;
-    connect(dialog.get(), &RosterImportDialog::imported, this,
-            [this](const QString &summary) { ShowNotification(summary, NotificationKind::Information, RosterNoticeMs); });
+    connect(dialog.get(), &RosterImportDialog::imported, this, [this](const QString &summary) {
+        ShowNotification(summary, NotificationKind::Information, RosterNoticeMs);
+    });
     showDialog(dialog.release());
 }
 
 void TfrmMain::miRosterMissingClick()
 {
     guarded([&] {
-        auto dialog = std::make_unique<MissingDialog>(client(), m_dialogs, m_installation.Paths().Folder(TPathDir::pdExport),
-                                                      this);
+        auto dialog = std::make_unique<MissingDialog>(client(), m_dialogs,
+                                                      m_installation.Paths().Folder(TPathDir::pdExport), this);
         dialog->Load();
         connect(dialog.get(), &MissingDialog::fileSaved, this, &TfrmMain::announceFile);
         showDialog(dialog.release());

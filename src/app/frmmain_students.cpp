@@ -83,7 +83,8 @@ void TfrmMain::tsListShow()
 
 void TfrmMain::tsDatesShow()
 {
-    findChild<DatesPage *>()->setGynecologistVisible(findChild<RadioGroup *>(QStringLiteral("rgSex"))->itemIndex() == 0);
+    findChild<DatesPage *>()->setGynecologistVisible(findChild<RadioGroup *>(QStringLiteral("rgSex"))->itemIndex()
+                                                     == 0);
 }
 
 void TfrmMain::cbDontPassClick(bool dontPass)

@@ -54,7 +54,8 @@ int ImportListCommand(Installation &installation, const QCommandLineParser &pars
     if (!dryRun)
         CommitRosterImport(installation.Client(), plan);
     QTextStream out(stdout);
-    out << RosterImportSummary(plan) << (dryRun ? QStringLiteral(" (проверка: ничего не записано)") : QString()) << '\n';
+    out << RosterImportSummary(plan) << (dryRun ? QStringLiteral(" (проверка: ничего не записано)") : QString())
+        << '\n';
     for (const ListedRow &row : rowsLeftOut(plan))
         out << "строка " << row.line << ": " << row.reason << '\n';
     return 0;

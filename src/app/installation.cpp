@@ -84,7 +84,8 @@ void Installation::CheckUpdates(bool fromMenu, const Notify &notify)
     Client().Retrieve(VersionCondition, version);
     m_displayedVersion = displayed(version.Value);
     if (upgraded)
-        notify(QStringLiteral("Программа успешно обновлена до версии ") + m_displayedVersion, NotificationKind::Information);
+        notify(QStringLiteral("Программа успешно обновлена до версии ") + m_displayedVersion,
+               NotificationKind::Information);
     else
         notify(QStringLiteral("Ошибка при обновлении. Обратитесь к разработчику"), NotificationKind::Error);
 }
@@ -128,7 +129,8 @@ QStringList Installation::InfoLines() const
     const QString database = m_settings.type == ConnectionType::NetworkComputer
                                  ? QStringLiteral("server ") + m_settings.server
                                  : m_paths.DatabaseFile();
-    QStringList lines{QStringLiteral("program folder: ") + m_paths.ProgramFolder(), QStringLiteral("database: ") + database,
+    QStringList lines{QStringLiteral("program folder: ") + m_paths.ProgramFolder(),
+                      QStringLiteral("database: ") + database,
                       QStringLiteral("content version: ") + m_displayedVersion};
     for (const TableInfo *table : CreateModel()) {
         const ResultTable count = client.ExecuteList(QStringLiteral("SELECT count(*) FROM ") + table->name);

@@ -2,8 +2,8 @@
 // The start-up of an installation that needs no window: folders, config.xml, the storage
 // connection. The window and the command line run the same steps.
 #include "app/paths.h"
-#include "storage/config.h"
 #include "exchange/unload.h"
+#include "storage/config.h"
 #include "storage/connection.h"
 
 #include <functional>

@@ -40,10 +40,8 @@ QLabel *createTextLabel(const QString &text, QWidget *parent)
 } // namespace
 
 NotificationWindow::NotificationWindow(const Notification &notification)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-                           | Qt::WindowDoesNotAcceptFocus)
-    , m_notification(notification)
-    , m_glide(new QPropertyAnimation(this, "pos", this))
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
+      m_notification(notification), m_glide(new QPropertyAnimation(this, "pos", this))
 {
     setWindowTitle(QStringLiteral("Уведомление"));
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -121,9 +119,8 @@ void NotificationWindow::mouseReleaseEvent(QMouseEvent *event)
 }
 
 NotificationStack::NotificationStack(const QString &exportFolder, ShellOpenFunction openFile, QObject *parent)
-    : QObject(parent)
-    , m_workbookPath(QDir(exportFolder).filePath(StudentListWorkbookName))
-    , m_shellOpen(std::move(openFile))
+    : QObject(parent), m_workbookPath(QDir(exportFolder).filePath(StudentListWorkbookName)),
+      m_shellOpen(std::move(openFile))
 {
 }
 

@@ -13,9 +13,7 @@
 
 class QPropertyAnimation;
 
-
-struct Notification
-{
+struct Notification {
     QString text;
     NotificationKind kind = NotificationKind::Information;
     int displayTimeMs = 2000;
@@ -23,8 +21,7 @@ struct Notification
     QString file; // a file the user just wrote, which a click opens
 };
 
-class NotificationWindow : public QWidget
-{
+class NotificationWindow : public QWidget {
     Q_OBJECT
 
 public:
@@ -57,8 +54,7 @@ private:
     bool m_closing = false;
 };
 
-class NotificationStack : public QObject
-{
+class NotificationStack : public QObject {
     Q_OBJECT
 
 public:

@@ -17,8 +17,8 @@ public:
     void InitializePaths(const QString &programFolder, const QList<TPathDir> &requested);
 
     QString ProgramFolder() const { return m_program; } // with a trailing separator
-    QString Folder(TPathDir dir) const;                  // with a trailing separator
-    QString DatabaseFile() const;                        // <executable name>.db3 in the program folder
+    QString Folder(TPathDir dir) const; // with a trailing separator
+    QString DatabaseFile() const; // <executable name>.db3 in the program folder
     QString ConfigFile() const { return m_program + QStringLiteral("config.xml"); }
 
 private:

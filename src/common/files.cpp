@@ -6,8 +6,8 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 
-#include <zip.h>
 #include <unistd.h>
+#include <zip.h>
 
 #include <filesystem>
 #include <memory>
@@ -39,7 +39,8 @@ bool addFileEntry(zip_t *zip, const QString &source, qint64 size)
     }
     const bool small = size < SmallestDeflatedSize;
     return zip_set_file_compression(zip, zip_uint64_t(index), small ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
-                                    small ? 0 : DeflateLevel) == 0;
+                                    small ? 0 : DeflateLevel)
+           == 0;
 }
 
 // Whether the archive reads back as one entry of `size` bytes that match the entry's checksum.
@@ -65,9 +66,10 @@ QString reserveBeside(const QString &target)
 {
     const QFileInfo info(target);
     for (int attempt = 0; attempt < 10; ++attempt) {
-        const QString candidate = info.dir().filePath(QStringLiteral(".%1.%2.tmp")
-                                                          .arg(info.fileName())
-                                                          .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        const QString candidate =
+            info.dir().filePath(QStringLiteral(".%1.%2.tmp")
+                                    .arg(info.fileName())
+                                    .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
         QFile file(candidate);
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return candidate;
@@ -115,9 +117,7 @@ bool flushToDisk(const QString &file)
 
 } // namespace
 
-FileReplacement::FileReplacement(const QString &target) : m_target(target), m_temporary(reserveBeside(target))
-{
-}
+FileReplacement::FileReplacement(const QString &target) : m_target(target), m_temporary(reserveBeside(target)) {}
 
 FileReplacement::~FileReplacement()
 {

@@ -44,8 +44,7 @@ void filterDiagnoseRest(QChar &key, const QString &text, int selStart)
 
 } // namespace
 
-void FilterKey(QChar &key, const QString &allowed, const QString &replaced,
-               const QString &existing, QChar replaceWith)
+void FilterKey(QChar &key, const QString &allowed, const QString &replaced, const QString &existing, QChar replaceWith)
 {
     key = key.toUpper();
     if (AlwaysAllowedKeys.contains(key))

@@ -13,8 +13,7 @@ inline const QString DecimalKeys = QStringLiteral(",./БЮ");
 // Upper-cases the key; lets AlwaysAllowedKeys pass; a key of `replaced` becomes `replaceWith`
 // (unless that is QChar(0)) and is swallowed when `existing` already holds it; any other key
 // passes only when `allowed` holds it.
-void FilterKey(QChar &key, const QString &allowed, const QString &replaced,
-               const QString &existing, QChar replaceWith);
+void FilterKey(QChar &key, const QString &allowed, const QString &replaced, const QString &existing, QChar replaceWith);
 
 // Names: Russian letters in upper case, any number of spaces and hyphens.
 void RusLetterCheck(QChar &key);

@@ -2,16 +2,12 @@
 
 #include <QRegularExpression>
 
-ConversionError::ConversionError(const QString &message)
-    : std::runtime_error(message.toStdString())
-{
-}
+ConversionError::ConversionError(const QString &message) : std::runtime_error(message.toStdString()) {}
 
 double CommaTextToFloat(const QString &text)
 {
     // [0-9] rather than \d: Qt matches \d against every Unicode digit.
-    static const QRegularExpression commaNumber(
-        QStringLiteral("^[+-]?[0-9]+(,[0-9]+)?([eE][+-]?[0-9]+)?$"));
+    static const QRegularExpression commaNumber(QStringLiteral("^[+-]?[0-9]+(,[0-9]+)?([eE][+-]?[0-9]+)?$"));
     bool converted = false;
     double value = 0;
     if (commaNumber.match(text).hasMatch())

@@ -6,8 +6,7 @@
 #include <stdexcept>
 
 // A text that is not a number with a decimal comma; the message is shown to the user.
-class ConversionError : public std::runtime_error
-{
+class ConversionError : public std::runtime_error {
 public:
     explicit ConversionError(const QString &message);
 };

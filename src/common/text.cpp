@@ -26,8 +26,7 @@ bool IsDigitsOnly(const QString &text)
 QString TrimControls(const QString &text)
 {
     const auto first = std::find_if_not(text.begin(), text.end(), isBlankOrControl);
-    const auto last = std::find_if_not(text.rbegin(), std::make_reverse_iterator(first),
-                                       isBlankOrControl).base();
+    const auto last = std::find_if_not(text.rbegin(), std::make_reverse_iterator(first), isBlankOrControl).base();
     return QString(first, last - first);
 }
 

@@ -19,8 +19,18 @@ namespace {
 
 // The sheet's columns from column A.
 enum Column : lxw_col_t {
-    ColNumber, ColInstitution, ColName, ColSex, ColBirth, ColAddress, ColPolicy, ColDiagnoses, ColNote,
-    ColFirstDate, ColLastDate = ColFirstDate + 8, ColumnCount
+    ColNumber,
+    ColInstitution,
+    ColName,
+    ColSex,
+    ColBirth,
+    ColAddress,
+    ColPolicy,
+    ColDiagnoses,
+    ColNote,
+    ColFirstDate,
+    ColLastDate = ColFirstDate + 8,
+    ColumnCount
 };
 
 // The title, the heading over the date columns, the column headings, then one row per student.
@@ -58,13 +68,30 @@ constexpr double HeadingRowHeight = 32;
 
 // The columns read for each student, the dates in the order of the sheet's date columns.
 enum Field {
-    FieldID, FieldUZ, FieldFam, FieldIm, FieldOt, FieldSex, FieldDr, FieldGorod, FieldPoselok, FieldUlica,
-    FieldDom, FieldKv, FieldSPSer, FieldSPNum, FieldSPComp, FieldDontPass, FieldRtF, FieldFirstDate
+    FieldID,
+    FieldUZ,
+    FieldFam,
+    FieldIm,
+    FieldOt,
+    FieldSex,
+    FieldDr,
+    FieldGorod,
+    FieldPoselok,
+    FieldUlica,
+    FieldDom,
+    FieldKv,
+    FieldSPSer,
+    FieldSPNum,
+    FieldSPComp,
+    FieldDontPass,
+    FieldRtF,
+    FieldFirstDate
 };
 const char *const Fields[] = {
-    "ID", "UZ", "Fam", "Im", "Ot", "Sex", "Dr", "Gorod", "Poselok", "Ulica", "Dom", "Kv", "SPSer", "SPNum",
-    "SPComp", "DontPass", "RtF", "DateAkGen", "DateOkulist", "DateOtalor", "DatePediator", "DateAnalizKr",
-    "DateAMochi", "DateEkg", "DatePikf", "DateFlur",
+    "ID",           "UZ",         "Fam",     "Im",        "Ot",          "Sex",        "Dr",
+    "Gorod",        "Poselok",    "Ulica",   "Dom",       "Kv",          "SPSer",      "SPNum",
+    "SPComp",       "DontPass",   "RtF",     "DateAkGen", "DateOkulist", "DateOtalor", "DatePediator",
+    "DateAnalizKr", "DateAMochi", "DateEkg", "DatePikf",  "DateFlur",
 };
 static_assert(std::size(Fields) == FieldFirstDate + (ColLastDate - ColFirstDate + 1));
 
@@ -95,8 +122,8 @@ class DiagnosisCodes {
 public:
     explicit DiagnosisCodes(StorageClient &storage)
         : m_codes(storage.ExecuteList(QStringLiteral(
-              "SELECT DISTINCT p.Source, d.ID, d.Code FROM PersonDiagnoses p JOIN PersonDiagnose d ON d.ID = p.Dest "
-              "ORDER BY p.Source, d.ID")))
+            "SELECT DISTINCT p.Source, d.ID, d.Code FROM PersonDiagnoses p JOIN PersonDiagnose d ON d.ID = p.Dest "
+            "ORDER BY p.Source, d.ID")))
     {
     }
 
@@ -124,8 +151,7 @@ class StudentSheet {
 public:
     // The students' table must outlive the sheet: the cache of date texts keeps views into it.
     StudentSheet(lxw_workbook *book, const ResultTable &students, bool mergeDates)
-        : m_book(book), m_sheet(workbook_add_worksheet(book, nullptr)), m_students(students),
-          m_mergeDates(mergeDates)
+        : m_book(book), m_sheet(workbook_add_worksheet(book, nullptr)), m_students(students), m_mergeDates(mergeDates)
     {
         for (const bool red : {false, true})
             for (const bool centred : {false, true})
@@ -283,8 +309,11 @@ private:
         const std::string_view key(iso.data(), size_t(iso.size()));
         auto it = m_dateTexts.find(key);
         if (it == m_dateTexts.end())
-            it = m_dateTexts.emplace(key, QLocale().toString(IsoToDateTime(QString::fromUtf8(iso)).date(),
-                                                             QLocale::ShortFormat).toStdString()).first;
+            it = m_dateTexts
+                     .emplace(key, QLocale()
+                                       .toString(IsoToDateTime(QString::fromUtf8(iso)).date(), QLocale::ShortFormat)
+                                       .toStdString())
+                     .first;
         return it->second;
     }
 
@@ -298,9 +327,10 @@ private:
 
 ExportResult saveFailed(const QString &path)
 {
-    return {{}, QStringLiteral("Ошибка! Не удалось сохранить файл %1 (нет места на диске или доступа к папке). "
-                               "Прежний файл с этим именем, если он был, не изменен")
-                    .arg(QDir::toNativeSeparators(path)),
+    return {{},
+            QStringLiteral("Ошибка! Не удалось сохранить файл %1 (нет места на диске или доступа к папке). "
+                           "Прежний файл с этим именем, если он был, не изменен")
+                .arg(QDir::toNativeSeparators(path)),
             ExportNoticeKind::Error};
 }
 
@@ -317,8 +347,8 @@ ExportResult ExportStudentList(StorageClient &storage, const QString &exportFold
     QDir().mkpath(exportFolder);
     const QString path = QDir(exportFolder).filePath(StudentListWorkbookName);
     FileReplacement file(path);
-    lxw_workbook *book = file.TemporaryPath().isEmpty() ? nullptr
-                                                        : workbook_new(QFile::encodeName(file.TemporaryPath()).constData());
+    lxw_workbook *book =
+        file.TemporaryPath().isEmpty() ? nullptr : workbook_new(QFile::encodeName(file.TemporaryPath()).constData());
     if (!book)
         return saveFailed(path);
     StudentSheet sheet(book, students, mergeDates);

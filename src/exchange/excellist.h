@@ -14,8 +14,8 @@ enum class ExportNoticeKind { Information, Error };
 
 // What the window shows after an export.
 struct ExportResult {
-    QString path;                                          // the workbook written; empty when none was
-    QString notice;                                        // the notification's text
+    QString path; // the workbook written; empty when none was
+    QString notice; // the notification's text
     ExportNoticeKind kind = ExportNoticeKind::Information; // the notification's kind
 
     // A click on the notification opens the workbook written.

@@ -38,13 +38,13 @@ const QString NothingToMergeSummary = NothingToMergeText + QStringLiteral(": п�
 const QString MergedSummary = QStringLiteral(
     "Объединение баз выполнено: принято файлов — %1, не принято — %2; объединено студентов — %3, диагнозов — %4; "
     "копия базы до объединения — %5");
-const QString MergeFailedText = QStringLiteral(
-    "Ошибка при обновлении: объединение баз не выполнено, рабочая база осталась прежней. "
-    "Данные до объединения сохранены в архиве %1. Причина: %2");
+const QString MergeFailedText =
+    QStringLiteral("Ошибка при обновлении: объединение баз не выполнено, рабочая база осталась прежней. "
+                   "Данные до объединения сохранены в архиве %1. Причина: %2");
 const QString NetworkRefusedText = QStringLiteral(
     "Объединение баз выполняется только на компьютере, где хранится база данных (одиночном или сервере)");
-const QString BackupFailedText = QStringLiteral(
-    "Не удалось сохранить копию базы в папку backup, объединение баз не выполнено");
+const QString BackupFailedText =
+    QStringLiteral("Не удалось сохранить копию базы в папку backup, объединение баз не выполнено");
 
 void writeLog(const QString &programFolder, const QStringList &lines)
 {
@@ -64,8 +64,9 @@ void writeLog(const QString &programFolder, const QStringList &lines)
 QString backupArchivePath(const QString &backupFolder)
 {
     const QDateTime now = QDateTime::currentDateTime();
-    return QDir(backupFolder).filePath(QLocale().toString(now.date(), QLocale::ShortFormat)
-                                       + now.toString(QStringLiteral("_HH-mm-ss")) + QStringLiteral("_zoriva14_merge.zip"));
+    return QDir(backupFolder)
+        .filePath(QLocale().toString(now.date(), QLocale::ShortFormat) + now.toString(QStringLiteral("_HH-mm-ss"))
+                  + QStringLiteral("_zoriva14_merge.zip"));
 }
 
 // Zips the closed database file; the local examination data are about to be replaced by the
@@ -116,7 +117,9 @@ SQLite::Database openLocal(const QString &databaseFile)
         QStringList columns{QStringLiteral("ID INTEGER PRIMARY KEY")};
         for (const ColumnInfo &c : table->columns)
             columns << c.name;
-        db.exec(QStringLiteral("CREATE TABLE %1(%2)").arg(gatheredTable(*table), columns.join(QStringLiteral(", "))).toStdString());
+        db.exec(QStringLiteral("CREATE TABLE %1(%2)")
+                    .arg(gatheredTable(*table), columns.join(QStringLiteral(", ")))
+                    .toStdString());
     }
     db.exec("CREATE TEMP TABLE StudentIds(OldID INTEGER PRIMARY KEY, NewID INTEGER)");
     return db;
@@ -138,10 +141,11 @@ QSet<QString> unloadColumns(SQLite::Database &db, const QString &table)
 QString readColumn(const TableInfo &table, const QString &column, const QSet<QString> &present)
 {
     const ColumnType type = table.columns[table.indexOf(column)].type;
-    const QString empty = (type == ColumnType::Text || type == ColumnType::DateTime) ? QStringLiteral("''")
-                                                                                     : QStringLiteral("0");
-    return present.contains(column.toLower()) ? QStringLiteral("coalesce(unload.%1.%2, %3)").arg(table.name, column, empty)
-                                              : empty;
+    const QString empty =
+        (type == ColumnType::Text || type == ColumnType::DateTime) ? QStringLiteral("''") : QStringLiteral("0");
+    return present.contains(column.toLower())
+               ? QStringLiteral("coalesce(unload.%1.%2, %3)").arg(table.name, column, empty)
+               : empty;
 }
 
 // One INSERT … SELECT: every model column of the table, in the source's ID order; `values` gives
@@ -178,7 +182,8 @@ void gatherStudents(SQLite::Database &db)
 {
     db.exec("DELETE FROM temp.StudentIds");
     // No form of the program writes the urologist's date, so an unload's value is not taken over.
-    const std::string copy = gatherSql(db, TSQLPatients::tableInfo(), {{QStringLiteral("DateUrolog"), QStringLiteral("''")}});
+    const std::string copy =
+        gatherSql(db, TSQLPatients::tableInfo(), {{QStringLiteral("DateUrolog"), QStringLiteral("''")}});
     if (copy.empty())
         return;
     const int added = db.exec(copy);
@@ -201,7 +206,8 @@ void gatherDiagnoses(SQLite::Database &db)
                                         "WHERE %2 IN (SELECT ID FROM main.PersonDiagnose)")
                              .arg(readColumn(table, QStringLiteral("Source"), present),
                                   readColumn(table, QStringLiteral("Dest"), present));
-    const std::string copy = gatherSql(db, table, {{QStringLiteral("Source"), QStringLiteral("coalesce(NewID, 0)")}}, join);
+    const std::string copy =
+        gatherSql(db, table, {{QStringLiteral("Source"), QStringLiteral("coalesce(NewID, 0)")}}, join);
     if (!copy.empty())
         db.exec(copy);
 }
@@ -299,7 +305,8 @@ MergedCounts replaceLocalData(const QString &databaseFile, const QStringList &un
         try {
             gatherUnload(db, unloads[i]);
         } catch (const SQLite::Exception &e) {
-            throw MergeFailure{QStringLiteral("выгрузка %1: %2").arg(QDir::toNativeSeparators(unloads[i]), SqliteErrorText(e))};
+            throw MergeFailure{
+                QStringLiteral("выгрузка %1: %2").arg(QDir::toNativeSeparators(unloads[i]), SqliteErrorText(e))};
         }
         if (callbacks.progress)
             callbacks.progress(i + 1, int(unloads.size()));

@@ -9,8 +9,8 @@
 #include <functional>
 
 struct MergeFolders {
-    QString import;  // the unloads: "*.db3" files and "*.zip" archives directly in it
-    QString backup;  // the archive of the local database written before anything is deleted
+    QString import; // the unloads: "*.db3" files and "*.zip" archives directly in it
+    QString backup; // the archive of the local database written before anything is deleted
     QString program; // log.txt
 };
 

@@ -48,7 +48,15 @@ bool isWorkingDatabase(const QFileInfo &file, const QString &databaseFile)
 
 JudgedUnload sent(const QFileInfo &file, const QString &refusal = {})
 {
-    return {file.absoluteFilePath(), file.fileName(), file.completeBaseName(), file.lastModified(), {}, {}, refusal, {}, {}};
+    return {file.absoluteFilePath(),
+            file.fileName(),
+            file.completeBaseName(),
+            file.lastModified(),
+            {},
+            {},
+            refusal,
+            {},
+            {}};
 }
 
 void readUnload(JudgedUnload &unload)
@@ -171,18 +179,19 @@ void MergePlan::leaveOutRepeatedMO()
     QHash<int, qsizetype> mergedFor; // МО → the unload merged for it
     for (const qsizetype i : std::as_const(merged)) {
         JudgedUnload &unload = m_unloads[i];
-        const auto repeated = std::find_if(unload.mo.cbegin(), unload.mo.cend(),
-                                           [&mergedFor](int mo) { return mergedFor.contains(mo); });
+        const auto repeated =
+            std::find_if(unload.mo.cbegin(), unload.mo.cend(), [&mergedFor](int mo) { return mergedFor.contains(mo); });
         if (repeated == unload.mo.cend()) {
             for (const int mo : std::as_const(unload.mo))
                 mergedFor.insert(mo, i);
             continue;
         }
         const JudgedUnload &kept = m_unloads[mergedFor.value(*repeated)];
-        unload.refusal = QStringLiteral("повтор МО %1: принят %2 файл %3")
-                             .arg(moName(unload, repeated - unload.mo.cbegin()),
-                                  kept.time == unload.time ? QStringLiteral("такой же по времени") : QStringLiteral("более новый"),
-                                  kept.shownName);
+        unload.refusal =
+            QStringLiteral("повтор МО %1: принят %2 файл %3")
+                .arg(moName(unload, repeated - unload.mo.cbegin()),
+                     kept.time == unload.time ? QStringLiteral("такой же по времени") : QStringLiteral("более новый"),
+                     kept.shownName);
     }
 }
 
@@ -217,7 +226,8 @@ QString MergePlan::Question(int listedFiles) const
     else
         text << QStringLiteral("Будут объединены файлы (%1):").arg(merged.size()) << Shortened(merged, listedFiles);
     if (LeftOutCount() > 0)
-        text << QString() << QStringLiteral("Не будут объединены (%1):").arg(LeftOutCount()) << LeftOutLines(listedFiles);
+        text << QString() << QStringLiteral("Не будут объединены (%1):").arg(LeftOutCount())
+             << LeftOutLines(listedFiles);
     return text.join(QLatin1Char('\n'));
 }
 
@@ -235,7 +245,8 @@ QStringList MergePlan::LogLines() const
     QStringList lines;
     for (const JudgedUnload &unload : m_unloads)
         lines << QStringLiteral("Выгрузка от ") + unload.logName
-                     + (unload.refusal.isEmpty() ? QStringLiteral(" принята.") : QStringLiteral(" не принята. — ") + unload.refusal);
+                     + (unload.refusal.isEmpty() ? QStringLiteral(" принята.")
+                                                 : QStringLiteral(" не принята. — ") + unload.refusal);
     return lines;
 }
 

@@ -14,13 +14,13 @@ inline const QString NothingToMergeText = QStringLiteral("Файлов для о
 
 // One file of the import folder as the merge judges it.
 struct JudgedUnload {
-    QString file;      // the database read: the unload itself, or the copy its archive is extracted to
+    QString file; // the database read: the unload itself, or the copy its archive is extracted to
     QString shownName; // the file that was sent, "<name>.db3" or "<name>.zip"
-    QString logName;   // its name without folder and extension, as log.txt names it
-    QDateTime time;    // the modification time of the file that was sent
-    QList<int> mo;     // as UnloadCheck
+    QString logName; // its name without folder and extension, as log.txt names it
+    QDateTime time; // the modification time of the file that was sent
+    QList<int> mo; // as UnloadCheck
     QStringList moNames;
-    QString refusal;   // why it is left out; empty when it is merged
+    QString refusal; // why it is left out; empty when it is merged
     // The extracted copy until it is put beside the archive under the archive's name.
     std::shared_ptr<FileReplacement> extraction;
     QString extractionTarget;

@@ -42,7 +42,9 @@ QString openerFailure(int exitCode)
     case 5:
         return QStringLiteral("нет прав на чтение файла");
     default:
-        return QStringLiteral("программа открытия документов %1 завершилась с ошибкой (код %2)").arg(Opener).arg(exitCode);
+        return QStringLiteral("программа открытия документов %1 завершилась с ошибкой (код %2)")
+            .arg(Opener)
+            .arg(exitCode);
     }
 }
 
@@ -64,11 +66,13 @@ void openWithDesktop(const QString &path, QObject *context, const ShellOpenFaile
     QObject::connect(opener, &QProcess::errorOccurred, context, [path, failed](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
             failed(failureMessage(path, QStringLiteral("в системе не найдена программа открытия документов %1 "
-                                                       "(пакет xdg-utils)").arg(Opener)));
+                                                       "(пакет xdg-utils)")
+                                            .arg(Opener)));
     });
     QObject::connect(opener, &QProcess::finished, context, [path, failed](int exitCode, QProcess::ExitStatus status) {
         if (status == QProcess::CrashExit)
-            failed(failureMessage(path, QStringLiteral("программа открытия документов %1 аварийно завершилась").arg(Opener)));
+            failed(failureMessage(path,
+                                  QStringLiteral("программа открытия документов %1 аварийно завершилась").arg(Opener)));
         else if (exitCode != 0)
             failed(failureMessage(path, openerFailure(exitCode)));
     });

@@ -68,8 +68,7 @@ constexpr std::array<AnketaLine, AnketaLineCount> Lines{{
 }};
 
 // In the order of AnketaAnswer.
-constexpr QStringView AnswerTexts[] = {u"-",           u"Нет",          u"Да",       u"Никогда",
-                                       u"Крайне редко", u"Эпизодически", u"Регулярно"};
+constexpr QStringView AnswerTexts[] = {u"-", u"Нет", u"Да", u"Никогда", u"Крайне редко", u"Эпизодически", u"Регулярно"};
 
 QChar Mark(AnketaAnswer answer)
 {
@@ -89,9 +88,7 @@ int ParentLine(int line)
 int SingleSubLine(int line)
 {
     const int sub = line + 1;
-    const auto deeper = [&](int next) {
-        return next < AnketaLineCount && Lines[next].level > Lines[line].level;
-    };
+    const auto deeper = [&](int next) { return next < AnketaLineCount && Lines[next].level > Lines[line].level; };
     return deeper(sub) && !deeper(sub + 1) ? sub : -1;
 }
 
@@ -125,8 +122,8 @@ std::optional<AnketaAnswer> AnketaAnswerOfMark(int line, QChar mark)
 {
     if (mark == Mark(AnketaAnswer::No))
         return line < AnketaLineCount && Lines[line].kind == Frequency ? AnketaAnswer::Never : AnketaAnswer::No;
-    for (AnketaAnswer answer : {AnketaAnswer::Yes, AnketaAnswer::Rarely, AnketaAnswer::Episodically,
-                                AnketaAnswer::Regularly}) {
+    for (AnketaAnswer answer :
+         {AnketaAnswer::Yes, AnketaAnswer::Rarely, AnketaAnswer::Episodically, AnketaAnswer::Regularly}) {
         if (mark == Mark(answer))
             return answer;
     }

@@ -11,9 +11,9 @@
 #include <optional>
 
 enum class AnketaLineKind {
-    Heading,   // a group of questions, without an answer of its own
+    Heading, // a group of questions, without an answer of its own
     Composite, // a question answered by its sub-questions only
-    YesNo,     // answered with a check box
+    YesNo, // answered with a check box
     Frequency, // answered with how often, chosen from a menu
 };
 
@@ -63,8 +63,8 @@ AnketaAnswers AnswerAnketaLine(AnketaAnswers answers, int line, AnketaAnswer ans
 
 // A position of a stored string as the printed questionnaire lists it.
 struct AnketaTextLine {
-    int level;      // 0 heading, 1 question (also past the known lines), 2 sub-question
-    QString text;   // empty past the known lines
+    int level; // 0 heading, 1 question (also past the known lines), 2 sub-question
+    QString text; // empty past the known lines
     QString answer; // empty for "-"; a character that means no answer stands for itself
 };
 

@@ -149,7 +149,8 @@ QList<int> FitColumnWidths(const QList<ColumnNeed> &columns, int total)
     }
     if (room > 0) {
         QList<double> shares;
-        const bool noTexts = std::all_of(columns.begin(), columns.end(), [](const ColumnNeed &c) { return c.mean == 0; });
+        const bool noTexts =
+            std::all_of(columns.begin(), columns.end(), [](const ColumnNeed &c) { return c.mean == 0; });
         for (const ColumnNeed &column : columns)
             shares << (noTexts ? column.caption : column.mean);
         const QList<int> parts = ProportionalWidths(shares, room);

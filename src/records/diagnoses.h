@@ -16,22 +16,29 @@ inline const QStringList HarakterItems{QStringLiteral("функциональн�
                                        QStringLiteral("хроническое заболевание")};
 inline const QStringList DiagDescItems{QStringLiteral("предварительный"), QStringLiteral("уточненный")};
 inline const QStringList DispUchItems{QStringLiteral("состоял ранее"), QStringLiteral("взят впервые")};
-inline const QStringList RekomendItems{
-    QStringLiteral("НЕ ТРЕБУЕТСЯ"),          QStringLiteral("ОБРАЗОВАТЕЛЬНОЕ УЧРЕЖДЕНИЕ"),
-    QStringLiteral("АМБУЛАТОРНО-ПОЛИКЛИНИЧЕСКАЯ СЕТЬ"), QStringLiteral("СТАЦИОНАР МУНИЦИПАЛЬНОГО УРОВНЯ"),
-    QStringLiteral("СТАЦИОНАР СУБЪЕКТА РФ"), QStringLiteral("СТАЦИОНАР ФЕДЕРАЛЬНОГО УРОВНЯ"),
-    QStringLiteral("САНАТОРИЙ")};
-inline const QStringList LechMeropItems{
-    QStringLiteral("НЕ ПРОВОДИЛИСЬ"),        QStringLiteral("АМБУЛАТОРНО-ПОЛИКЛИНИЧЕСКАЯ СЕТЬ"),
-    QStringLiteral("СТАЦИОНАР МУНИЦИПАЛЬНОГО УРОВНЯ"), QStringLiteral("СТАЦИОНАР СУБЪЕКТА РФ"),
-    QStringLiteral("СТАЦИОНАР ФЕДЕРАЛЬНОГО УРОВНЯ"), QStringLiteral("САНАТОРИЙ")};
+inline const QStringList RekomendItems{QStringLiteral("НЕ ТРЕБУЕТСЯ"),
+                                       QStringLiteral("ОБРАЗОВАТЕЛЬНОЕ УЧРЕЖДЕНИЕ"),
+                                       QStringLiteral("АМБУЛАТОРНО-ПОЛИКЛИНИЧЕСКАЯ СЕТЬ"),
+                                       QStringLiteral("СТАЦИОНАР МУНИЦИПАЛЬНОГО УРОВНЯ"),
+                                       QStringLiteral("СТАЦИОНАР СУБЪЕКТА РФ"),
+                                       QStringLiteral("СТАЦИОНАР ФЕДЕРАЛЬНОГО УРОВНЯ"),
+                                       QStringLiteral("САНАТОРИЙ")};
+inline const QStringList LechMeropItems{QStringLiteral("НЕ ПРОВОДИЛИСЬ"),
+                                        QStringLiteral("АМБУЛАТОРНО-ПОЛИКЛИНИЧЕСКАЯ СЕТЬ"),
+                                        QStringLiteral("СТАЦИОНАР МУНИЦИПАЛЬНОГО УРОВНЯ"),
+                                        QStringLiteral("СТАЦИОНАР СУБЪЕКТА РФ"),
+                                        QStringLiteral("СТАЦИОНАР ФЕДЕРАЛЬНОГО УРОВНЯ"),
+                                        QStringLiteral("САНАТОРИЙ")};
 
 // Captions of the columns of the diagnosis list, in the order QueryDiagnoses selects them.
-inline const QStringList DiagnosesHeaders{
-    QStringLiteral("№"),       QStringLiteral("МКБ10"),
-    QStringLiteral("Характер заболевания"), QStringLiteral("Диагноз"),
-    QStringLiteral("Диспансерный учет"),    QStringLiteral("Рекомендации по лечению"),
-    QStringLiteral("Оздоровительные мероприятия"), QStringLiteral("Выявлен впервые")};
+inline const QStringList DiagnosesHeaders{QStringLiteral("№"),
+                                          QStringLiteral("МКБ10"),
+                                          QStringLiteral("Характер заболевания"),
+                                          QStringLiteral("Диагноз"),
+                                          QStringLiteral("Диспансерный учет"),
+                                          QStringLiteral("Рекомендации по лечению"),
+                                          QStringLiteral("Оздоровительные мероприятия"),
+                                          QStringLiteral("Выявлен впервые")};
 
 // The student's diagnoses: ID of the PersonDiagnoses row, Code, then the six attributes.
 ResultTable QueryDiagnoses(StorageClient &client, qint64 studentId);

@@ -32,11 +32,13 @@ std::vector<int> SortedRows(const ResultTable &table, int field, Qt::SortOrder o
     std::vector<int> rows(size_t(table.RowCount()));
     std::iota(rows.begin(), rows.end(), 1);
     if (field == table.FieldIndex(QStringLiteral("ID")))
-        sortRows(rows, order, [&](int row) { return table.GetInt(row, field); }, threeWay);
+        sortRows(
+            rows, order, [&](int row) { return table.GetInt(row, field); }, threeWay);
     else
-        sortRows(rows, order, [&](int row) { return table.GetUtf8(row, field); },
-                 [](QByteArrayView a, QByteArrayView b) {
-                     return CompareNoCase(a.data(), int(a.size()), b.data(), int(b.size()));
-                 });
+        sortRows(
+            rows, order, [&](int row) { return table.GetUtf8(row, field); },
+            [](QByteArrayView a, QByteArrayView b) {
+                return CompareNoCase(a.data(), int(a.size()), b.data(), int(b.size()));
+            });
     return rows;
 }

@@ -35,12 +35,11 @@ const ResultTable &answered(const std::optional<ResultTable> &rows)
 // per count made the database compare every student's texts some forty times, and a grouped
 // statement sorts every student first. "not DontPass" is 1 for those the forms count as passed,
 // 0 for those who did not pass and NULL for neither.
-const QString StudentsStatement =
-    QStringLiteral("select MO, Kurs, not DontPass, GrZdor, Sex, DateObsl from Patients");
+const QString StudentsStatement = QStringLiteral("select MO, Kurs, not DontPass, GrZdor, Sex, DateObsl from Patients");
 enum StudentColumn { MOColumn, CourseColumn, PassedColumn, GroupColumn, SexColumn, DateColumn };
 
 // The forms' health groups as "GrZdor = …" compares: "нет" and "I" are group I.
-const QList<QByteArray> GroupLiterals{QByteArrayLiteral("нет"), QByteArrayLiteral("I"), QByteArrayLiteral("II"),
+const QList<QByteArray> GroupLiterals{QByteArrayLiteral("нет"), QByteArrayLiteral("I"),  QByteArrayLiteral("II"),
                                       QByteArrayLiteral("III"), QByteArrayLiteral("IV"), QByteArrayLiteral("V")};
 const QList<QByteArray> SexLiterals{QByteArrayLiteral("М"), QByteArrayLiteral("Ж")};
 
@@ -76,7 +75,7 @@ struct StudentTally {
     int notPassed = 0;
     std::array<GroupCount, HealthGroups> groups{};
     QHash<qint64, std::pair<int, int>> perMO; // passed, did not pass
-    QMap<QDate, int> passedPerWeek;          // the Monday → students who passed that week
+    QMap<QDate, int> passedPerWeek; // the Monday → students who passed that week
 };
 
 // Students who passed, per day of their examination as its ISO text, into weeks.
@@ -181,7 +180,8 @@ const DiseaseClass DiseaseClasses[] = {
 DestCountList readPerDest(StorageClient &client)
 {
     std::unordered_map<double, DestCounts> perDest;
-    const ResultTable all = client.ExecuteList(QStringLiteral("select Dest, count(*) from PersonDiagnoses group by Dest"));
+    const ResultTable all =
+        client.ExecuteList(QStringLiteral("select Dest, count(*) from PersonDiagnoses group by Dest"));
     for (int row = 1; row <= all.RowCount(); ++row)
         if (!all.IsNull(row, 0))
             perDest[DestKey(all.GetUtf8(row, 0))][size_t(TSelectType::stAll)] += int(all.GetInt(row, 1));
@@ -293,12 +293,16 @@ void addPlanFactSeries(CampaignChart &chart, const QList<PlanFact> &rows, const 
 {
     const auto tip = [&](const PlanFact &row) { return planFactTip(row, words); };
     for (const PlanFact &row : rows)
-        chart.categories << (row.plan > 0 ? QStringLiteral("%1 (%2)").arg(row.label, percentText(row.examined, row.plan))
-                                          : row.label);
-    chart.series << seriesOf(QString::fromUtf8(words.planSeries), rows, [](const PlanFact &r) { return r.plan; }, tip)
-                 << seriesOf(QStringLiteral("Осмотрено"), rows, [](const PlanFact &r) { return r.examined; }, tip)
-                 << seriesOf(QString::fromUtf8(words.notExaminedSeries), rows,
-                             [](const PlanFact &r) { return r.notExamined; }, tip);
+        chart.categories << (row.plan > 0
+                                 ? QStringLiteral("%1 (%2)").arg(row.label, percentText(row.examined, row.plan))
+                                 : row.label);
+    chart.series << seriesOf(
+        QString::fromUtf8(words.planSeries), rows, [](const PlanFact &r) { return r.plan; }, tip)
+                 << seriesOf(
+                        QStringLiteral("Осмотрено"), rows, [](const PlanFact &r) { return r.examined; }, tip)
+                 << seriesOf(
+                        QString::fromUtf8(words.notExaminedSeries), rows,
+                        [](const PlanFact &r) { return r.notExamined; }, tip);
 }
 
 QString examinedOfPlan(int examined, int plan)
@@ -311,11 +315,14 @@ const PlanFactWords PassWords{"План", "Не прошли", "не прошл�
 
 CampaignChart coursesChart(const CampaignFigures &f, const CampaignDates &)
 {
-    CampaignChart chart{QStringLiteral("courses"), QStringLiteral("План и факт по курсам"),
+    CampaignChart chart{QStringLiteral("courses"),
+                        QStringLiteral("План и факт по курсам"),
                         QStringLiteral("План обследования (II–V курсы) — %1, %2")
                             .arg(f.planned)
                             .arg(examinedOfPlan(f.examined, f.planned)),
-                        CampaignChartKind::Columns, QStringLiteral("Курс"), QStringLiteral("Студентов")};
+                        CampaignChartKind::Columns,
+                        QStringLiteral("Курс"),
+                        QStringLiteral("Студентов")};
     addPlanFactSeries(chart, f.courses, PassWords);
     return chart;
 }
@@ -328,14 +335,17 @@ CampaignChart institutionsChart(const CampaignFigures &f, const CampaignDates &)
         examined += row.examined;
         missing += row.notExamined;
     }
-    CampaignChart chart{QStringLiteral("institutions"), QStringLiteral("Осмотр по спискам учебных заведений"),
+    CampaignChart chart{QStringLiteral("institutions"),
+                        QStringLiteral("Осмотр по спискам учебных заведений"),
                         f.institutions.isEmpty()
                             ? QStringLiteral("Списки учебных заведений не загружены")
                             : QStringLiteral("По спискам ожидается %1, осмотрено %2, не явились %3")
                                   .arg(expected)
                                   .arg(examined)
                                   .arg(missing),
-                        CampaignChartKind::Bars, QStringLiteral("Учебное заведение"), QStringLiteral("Студентов")};
+                        CampaignChartKind::Bars,
+                        QStringLiteral("Учебное заведение"),
+                        QStringLiteral("Студентов")};
     addPlanFactSeries(chart, f.institutions, {"Ожидается по списку", "Не явились", "не явились"});
     return chart;
 }
@@ -349,9 +359,12 @@ CampaignChart groupsChart(const CampaignFigures &f, const CampaignDates &)
         men += f.groups[size_t(g)].youngMen;
         women += f.groups[size_t(g)].youngWomen;
     }
-    CampaignChart chart{QStringLiteral("groups"), QStringLiteral("Группы здоровья"),
-                        QStringLiteral("Юношей %1, девушек %2").arg(men).arg(women), CampaignChartKind::Columns,
-                        QStringLiteral("Группа здоровья"), QStringLiteral("Студентов")};
+    CampaignChart chart{QStringLiteral("groups"),
+                        QStringLiteral("Группы здоровья"),
+                        QStringLiteral("Юношей %1, девушек %2").arg(men).arg(women),
+                        CampaignChartKind::Columns,
+                        QStringLiteral("Группа здоровья"),
+                        QStringLiteral("Студентов")};
     for (int g : indexes)
         chart.categories << QStringLiteral("Группа ") + Numerals[g];
     const struct {
@@ -374,26 +387,36 @@ QList<ClassCount> leadingClasses(const QList<ClassCount> &classes)
 {
     constexpr int Leading = 10;
     QList<ClassCount> leading;
-    std::copy_if(classes.begin(), classes.end(), std::back_inserter(leading), [](const ClassCount &c) { return c.all > 0; });
-    std::stable_sort(leading.begin(), leading.end(), [](const ClassCount &a, const ClassCount &b) { return a.all > b.all; });
+    std::copy_if(classes.begin(), classes.end(), std::back_inserter(leading),
+                 [](const ClassCount &c) { return c.all > 0; });
+    std::stable_sort(leading.begin(), leading.end(),
+                     [](const ClassCount &a, const ClassCount &b) { return a.all > b.all; });
     return leading.mid(0, Leading);
 }
 
 CampaignChart classesChart(const CampaignFigures &f, const CampaignDates &)
 {
     const QList<ClassCount> leading = leadingClasses(f.classes);
-    CampaignChart chart{QStringLiteral("classes"), QStringLiteral("Ведущие классы болезней"),
+    CampaignChart chart{QStringLiteral("classes"),
+                        QStringLiteral("Ведущие классы болезней"),
                         leading.isEmpty() ? QStringLiteral("Диагнозов нет")
                                           : QStringLiteral("Десять классов МКБ-10 с наибольшим числом диагнозов"),
-                        CampaignChartKind::Bars, QStringLiteral("Класс МКБ-10"), QStringLiteral("Диагнозов")};
+                        CampaignChartKind::Bars,
+                        QStringLiteral("Класс МКБ-10"),
+                        QStringLiteral("Диагнозов")};
     for (const ClassCount &c : leading)
         chart.categories << QStringLiteral("%1 (%2)").arg(c.name, c.codes);
     const auto tip = [](const ClassCount &c) {
-        return QStringLiteral("%1 (%2): всего %3, впервые выявлено %4").arg(c.name, c.codes).arg(c.all).arg(c.firstDetected);
+        return QStringLiteral("%1 (%2): всего %3, впервые выявлено %4")
+            .arg(c.name, c.codes)
+            .arg(c.all)
+            .arg(c.firstDetected);
     };
-    chart.series << seriesOf(QStringLiteral("Всего"), leading, [](const ClassCount &c) { return c.all; }, tip)
-                 << seriesOf(QStringLiteral("Впервые выявлено"), leading,
-                             [](const ClassCount &c) { return c.firstDetected; }, tip);
+    chart.series << seriesOf(
+        QStringLiteral("Всего"), leading, [](const ClassCount &c) { return c.all; }, tip)
+                 << seriesOf(
+                        QStringLiteral("Впервые выявлено"), leading,
+                        [](const ClassCount &c) { return c.firstDetected; }, tip);
     return chart;
 }
 
@@ -445,12 +468,13 @@ CampaignChart weeklyChart(const CampaignFigures &f, const CampaignDates &dates)
         chart.categories << week.monday.toString(QStringLiteral("dd.MM"));
         chart.weeks << week.monday;
     }
-    chart.series << seriesOf(QStringLiteral("Осмотрено за неделю"), f.weeks, [](const WeekCount &w) { return w.examined; },
-                             [](const WeekCount &w) {
-                                 return QStringLiteral("Неделя с %1 по %2: осмотрено %3")
-                                     .arg(dayText(w.monday), dayText(w.monday.addDays(6)))
-                                     .arg(w.examined);
-                             });
+    chart.series << seriesOf(
+        QStringLiteral("Осмотрено за неделю"), f.weeks, [](const WeekCount &w) { return w.examined; },
+        [](const WeekCount &w) {
+            return QStringLiteral("Неделя с %1 по %2: осмотрено %3")
+                .arg(dayText(w.monday), dayText(w.monday.addDays(6)))
+                .arg(w.examined);
+        });
     chart.pace = std::move(pace);
     return chart;
 }
@@ -459,11 +483,14 @@ CampaignChart weeklyChart(const CampaignFigures &f, const CampaignDates &dates)
 // themselves are in the tips.
 CampaignChart mosChart(const CampaignFigures &f, const CampaignDates &)
 {
-    CampaignChart chart{QStringLiteral("mo"), QStringLiteral("Выполнение плана по МО"),
-                        QStringLiteral("По области %1").arg(examinedOfPlan(f.examined, f.planned)), CampaignChartKind::Bars,
-                        QStringLiteral("МО"), QStringLiteral("Выполнение плана, %")};
-    const QList<PlanFact> rows = f.mos + QList<PlanFact>{{QStringLiteral("Всего по области"), f.planned, f.examined,
-                                                          f.notPassed}};
+    CampaignChart chart{QStringLiteral("mo"),
+                        QStringLiteral("Выполнение плана по МО"),
+                        QStringLiteral("По области %1").arg(examinedOfPlan(f.examined, f.planned)),
+                        CampaignChartKind::Bars,
+                        QStringLiteral("МО"),
+                        QStringLiteral("Выполнение плана, %")};
+    const QList<PlanFact> rows =
+        f.mos + QList<PlanFact>{{QStringLiteral("Всего по области"), f.planned, f.examined, f.notPassed}};
     for (const PlanFact &row : rows)
         chart.categories << row.label;
     chart.series << seriesOf(
@@ -480,8 +507,9 @@ struct ChartMaker {
 };
 
 const ChartMaker ChartMakers[] = {
-    {"courses", coursesChart, false}, {"institutions", institutionsChart, false}, {"groups", groupsChart, false},
-    {"classes", classesChart, false}, {"weekly", weeklyChart, false},             {"mo", mosChart, true},
+    {"courses", coursesChart, false}, {"institutions", institutionsChart, false},
+    {"groups", groupsChart, false},   {"classes", classesChart, false},
+    {"weekly", weeklyChart, false},   {"mo", mosChart, true},
 };
 
 } // namespace

@@ -22,7 +22,7 @@ struct PlanFact {
 
 // Diagnoses of one disease class of the disease-class table.
 struct ClassCount {
-    QString name;  // the class as the charts name it
+    QString name; // the class as the charts name it
     QString codes; // its range of codes, "J00–J99.8"
     int all = 0;
     int firstDetected = 0;
@@ -43,16 +43,16 @@ struct GroupCount {
 
 // What the database says of the season, as the forms count it.
 struct CampaignFigures {
-    QList<PlanFact> courses;   // years I … V: plan of the general data, passed, did not pass
-    int planned = 0;           // the plan of the examination, years II … V (form 4's "PlanStudAll")
-    int examined = 0;          // students who passed (form 4's "PAll")
-    int examinedUndated = 0;   // of them, without a date of examination
-    int notPassed = 0;         // students who did not pass
+    QList<PlanFact> courses; // years I … V: plan of the general data, passed, did not pass
+    int planned = 0; // the plan of the examination, years II … V (form 4's "PlanStudAll")
+    int examined = 0; // students who passed (form 4's "PAll")
+    int examinedUndated = 0; // of them, without a date of examination
+    int notPassed = 0; // students who did not pass
     QList<PlanFact> institutions; // roster entries per institution, in alphabetical order
     std::array<GroupCount, HealthGroups> groups{};
     QList<ClassCount> classes; // every class of the table, in the table's order
-    QList<WeekCount> weeks;    // every week from the first examination to the last, ascending
-    QList<PlanFact> mos;       // at a centre: per МО with a plan or students; otherwise none
+    QList<WeekCount> weeks; // every week from the first examination to the last, ascending
+    QList<PlanFact> mos; // at a centre: per МО with a plan or students; otherwise none
     bool centre = false;
 };
 
@@ -61,9 +61,9 @@ struct CampaignFigures {
 CampaignFigures ReadCampaignFigures(const FormContext &form);
 
 enum class CampaignChartKind {
-    Columns,  // vertical bars over categories
-    Bars,     // horizontal bars, for long category names
-    Weekly,   // examinations per week over dates, with the pace the plan needs
+    Columns, // vertical bars over categories
+    Bars, // horizontal bars, for long category names
+    Weekly, // examinations per week over dates, with the pace the plan needs
 };
 
 // Values of one series over the chart's categories, with the text a hovered value shows.
@@ -76,15 +76,15 @@ struct CampaignSeries {
 // The examinations per week the plan still needs from this week to the deadline.
 struct CampaignPace {
     QDate from; // Monday of the current week
-    QDate to;   // Monday of the deadline's week
+    QDate to; // Monday of the deadline's week
     int perWeek = 0;
     QString tip{};
 };
 
 struct CampaignChart {
-    QString name;  // the command line's name: "courses", "weekly", …
+    QString name; // the command line's name: "courses", "weekly", …
     QString title;
-    QString note;  // a line under the title: totals, or why the chart is empty
+    QString note; // a line under the title: totals, or why the chart is empty
     CampaignChartKind kind = CampaignChartKind::Columns;
     QString categoryAxis;
     QString valueAxis;

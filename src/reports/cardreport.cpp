@@ -74,8 +74,9 @@ QString DiagnosesText(const QList<Diagnosis> &diagnoses)
         return QStringLiteral("Диагноз: Практически здоров");
     QString text = QStringLiteral("Диагноз(ы):\r");
     for (const Diagnosis &diagnosis : diagnoses) {
-        const QString registration = diagnosis.dispUch == u"состоял ранее" ? QStringLiteral("состоял ранее на дисп. учете")
-                                                                           : QStringLiteral("взят впервые на дисп. учет");
+        const QString registration = diagnosis.dispUch == u"состоял ранее"
+                                         ? QStringLiteral("состоял ранее на дисп. учете")
+                                         : QStringLiteral("взят впервые на дисп. учет");
         text += QStringLiteral("- Код %1, %2, %3, %4;\r\n")
                     .arg(diagnosis.code, diagnosis.diagDesc, diagnosis.harakter, registration);
     }
@@ -103,7 +104,8 @@ QList<Field> PersonalFields(const QString &addressLabel)
         {QStringLiteral("Kurs"), [](const Source &s) { return QStringLiteral("Курс: %1").arg(s.student.Kurs); }},
         {QStringLiteral("FIO"),
          [](const Source &s) { return QStringLiteral("Фамилия, имя, отчество: ") + FullName(s.student); }},
-        {QStringLiteral("Dr"), [](const Source &s) { return QStringLiteral("Дата рождения: ") + DateText(s.student.Dr); }},
+        {QStringLiteral("Dr"),
+         [](const Source &s) { return QStringLiteral("Дата рождения: ") + DateText(s.student.Dr); }},
         {QStringLiteral("Address"), [addressLabel](const Source &s) { return addressLabel + HomeAddress(s.student); }},
     };
 }
@@ -158,16 +160,18 @@ const Printout &Card()
             Labelled(QStringLiteral("GrZdor"), QStringLiteral("Группа здоровья: "), &TSQLPatients::GrZdor),
             Labelled(QStringLiteral("SozPot"), QStringLiteral("Потребность в медико-социальной потребности: "),
                      &TSQLPatients::SozPot),
-            Labelled(QStringLiteral("NaprCZ"),
-                     QStringLiteral("Направлен в Центр здоровья, профилактический кабинет, кабинет здорового ребенка: "),
-                     &TSQLPatients::NaprCZ),
+            Labelled(
+                QStringLiteral("NaprCZ"),
+                QStringLiteral("Направлен в Центр здоровья, профилактический кабинет, кабинет здорового ребенка: "),
+                &TSQLPatients::NaprCZ),
             Dated(QStringLiteral("DPed"), QStringLiteral("- педиатора: "), &TSQLPatients::DatePediator),
             Dated(QStringLiteral("DOkul"), QStringLiteral("- окулиста: "), &TSQLPatients::DateOkulist),
             Dated(QStringLiteral("DOtol"), QStringLiteral("- оториноларинголога: "), &TSQLPatients::DateOtalor),
             {QStringLiteral("DPol"),
              [](const Source &s) {
-                 return s.student.Sex == u"М" ? QString()
-                                              : QStringLiteral("- акушера-гинеколога: ") + DateText(s.student.DateAkGen);
+                 return s.student.Sex == u"М"
+                            ? QString()
+                            : QStringLiteral("- акушера-гинеколога: ") + DateText(s.student.DateAkGen);
              }},
             Dated(QStringLiteral("DKrov"), QStringLiteral("- анализ крови: "), &TSQLPatients::DateAnalizKr),
             Dated(QStringLiteral("DMocha"), QStringLiteral("- анализ мочи: "), &TSQLPatients::DateAMochi),
@@ -180,9 +184,9 @@ const Printout &Card()
             Dated(QStringLiteral("DPikf"), QStringLiteral("- пикфлоуметрия: "), &TSQLPatients::DatePikf),
         },
         {DontPassField},
-        {"mSP",     "mDO",   "mFR",   "mArtDavl", "mOZ",    "mRekomend", "mVTPom", "mInv",
-         "mGrZdor", "mSozPot", "mDatOsm", "mDPed", "mDOkul", "mDOtol", "mDPol", "mLI",
-         "mDKrov",  "mDMocha", "mDEkg", "mDFlur", "mDPikf", "mNaprCZ"},
+        {"mSP",     "mDO",     "mFR",     "mArtDavl", "mOZ",    "mRekomend", "mVTPom", "mInv",
+         "mGrZdor", "mSozPot", "mDatOsm", "mDPed",    "mDOkul", "mDOtol",    "mDPol",  "mLI",
+         "mDKrov",  "mDMocha", "mDEkg",   "mDFlur",   "mDPikf", "mNaprCZ"},
         {QStringLiteral("mDontPass")},
     };
     return card;
@@ -264,7 +268,8 @@ QString QuestionnaireText(const QString &answers, bool shortForm)
         const bool no = line.answer.startsWith(u'Н');
         if (shortForm && (no || line.answer.isEmpty()))
             continue;
-        QString lineText = line.level == 0 ? QStringLiteral("<b>%1</b>").arg(line.text) : QStringLiteral("  ") + line.text;
+        QString lineText =
+            line.level == 0 ? QStringLiteral("<b>%1</b>").arg(line.text) : QStringLiteral("  ") + line.text;
         if (line.level == 2)
             lineText.prepend(QStringLiteral("   -"));
         if (!line.answer.isEmpty())

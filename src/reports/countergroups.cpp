@@ -33,7 +33,8 @@ const QList<SexVariant> &sexVariants()
 
 QString sexCondition(const QString &column, const SexVariant &sex)
 {
-    return sex.letter.isEmpty() ? QString() : QStringLiteral(" and ") + column + QStringLiteral(" = \"") + sex.letter + '"';
+    return sex.letter.isEmpty() ? QString()
+                                : QStringLiteral(" and ") + column + QStringLiteral(" = \"") + sex.letter + '"';
 }
 
 // The keys of the recommended and of the carried-out counters of each place, in the order of the
@@ -46,9 +47,9 @@ struct TreatmentKeys {
 const QList<TreatmentKeys> &treatmentKeys()
 {
     static const QList<TreatmentKeys> keys{
-        {QStringLiteral("All"), QStringLiteral("LOMA")},     {QStringLiteral("APS"), QStringLiteral("LOMAPS")},
-        {QStringLiteral("SMU"), QStringLiteral("LOMSMU")},   {QStringLiteral("SRF"), QStringLiteral("LOMSSRF")},
-        {QStringLiteral("SFU"), QStringLiteral("LOMSFU")},   {QStringLiteral("San"), QStringLiteral("LOMSAN")},
+        {QStringLiteral("All"), QStringLiteral("LOMA")},   {QStringLiteral("APS"), QStringLiteral("LOMAPS")},
+        {QStringLiteral("SMU"), QStringLiteral("LOMSMU")}, {QStringLiteral("SRF"), QStringLiteral("LOMSSRF")},
+        {QStringLiteral("SFU"), QStringLiteral("LOMSFU")}, {QStringLiteral("San"), QStringLiteral("LOMSAN")},
     };
     return keys;
 }
@@ -129,16 +130,17 @@ QList<int> studentsPerCourse(const CounterContext &ctx, const QString &extraWher
 void SetDopObslValues(const CounterContext &ctx, const QString &name, QVariant &value)
 {
     static const QStringList keys{QStringLiteral("DOPSRF"), QStringLiteral("DONSRF"), QStringLiteral("DOPSFU"),
-                                  QStringLiteral("DONSFU"), QStringLiteral("DONA"), QStringLiteral("DOPA")};
+                                  QStringLiteral("DONSFU"), QStringLiteral("DONA"),   QStringLiteral("DOPA")};
     const int key = keyIndex(keys, name);
     if (key < 0)
         return;
-    const QList<int> n = CountPatientsEach(ctx, {
-        QStringLiteral(R"(DopObsl = "НУЖДАЛСЯ И ПРОШЕЛ НА УРОВНЕ СУБЪЕКТА РФ")"),
-        QStringLiteral(R"(DopObsl = "НУЖДАЛСЯ НА УРОВНЕ СУБЪЕКТА РФ")"),
-        QStringLiteral(R"(DopObsl = "НУЖДАЛСЯ И ПРОШЕЛ НА ФЕДЕРАЛЬНОМ УРОВНЕ")"),
-        QStringLiteral(R"(DopObsl = "НУЖДАЛСЯ НА ФЕДЕРАЛЬНОМ УРОВНЕ")"),
-    });
+    const QList<int> n =
+        CountPatientsEach(ctx, {
+                                   QStringLiteral(R"(DopObsl = "НУЖДАЛСЯ И ПРОШЕЛ НА УРОВНЕ СУБЪЕКТА РФ")"),
+                                   QStringLiteral(R"(DopObsl = "НУЖДАЛСЯ НА УРОВНЕ СУБЪЕКТА РФ")"),
+                                   QStringLiteral(R"(DopObsl = "НУЖДАЛСЯ И ПРОШЕЛ НА ФЕДЕРАЛЬНОМ УРОВНЕ")"),
+                                   QStringLiteral(R"(DopObsl = "НУЖДАЛСЯ НА ФЕДЕРАЛЬНОМ УРОВНЕ")"),
+                               });
     // Those who needed an examination and passed it are among those who needed it.
     const int values[] = {n[0], n[0] + n[1], n[2], n[2] + n[3], n[0] + n[1] + n[2] + n[3], n[0] + n[2]};
     value = values[key];

@@ -303,7 +303,8 @@ QString ReportingAddress(const CounterContext &ctx)
 {
     if (!ctx.centre)
         return ctx.mo.Address;
-    return orFillIn(ctx.centre->address, QStringLiteral("не указан (впишите строку centre_address=… в installation.txt)"));
+    return orFillIn(ctx.centre->address,
+                    QStringLiteral("не указан (впишите строку centre_address=… в installation.txt)"));
 }
 
 void SetMOInfo(const CounterContext &ctx, const QString &name, QVariant &value)

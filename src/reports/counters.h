@@ -29,8 +29,7 @@ public:
     CounterCache &operator=(const CounterCache &) = delete;
 
     // The rows of the query; nothing when the database could not answer it.
-    const std::optional<ResultTable> &Query(StorageClient &client, const QString &sql,
-                                            const QVariantList &params = {});
+    const std::optional<ResultTable> &Query(StorageClient &client, const QString &sql, const QVariantList &params = {});
     // General data of an МО as the storage reads it.
     QString StatisticValue(StorageClient &client, const QString &name, qint64 moId);
 
@@ -71,7 +70,7 @@ private:
 // What the counters of one preparation share. Create it (and its cache) per preparation.
 struct CounterContext {
     StorageClient &client;
-    TSQLMO mo;               // the selected МО; ID 0 when none is selected
+    TSQLMO mo; // the selected МО; ID 0 when none is selected
     int studentListRows = 0; // rows of the student list as last loaded: the base of list shares
     CounterCache &cache;
     // At a data-processing centre: the organisation the forms name, and the plan is the region's.

@@ -42,7 +42,6 @@ bool isOne(const ResultTable &rows, int row, int column)
     return text.size() == 1 && text[0] == '1';
 }
 
-
 // What the diagnoses of one Source tell together.
 struct SourceGroup {
     bool seen = false;
@@ -64,7 +63,8 @@ public:
         if (table.IsNull(row, Source))
             return m_sparse[std::numeric_limits<qint64>::min()];
         const qint64 source = table.GetInt(row, Source);
-        SourceGroup &group = source >= 0 && quint64(source) < m_dense.size() ? m_dense[size_t(source)] : m_sparse[source];
+        SourceGroup &group =
+            source >= 0 && quint64(source) < m_dense.size() ? m_dense[size_t(source)] : m_sparse[source];
         group.seen = true;
         return group;
     }

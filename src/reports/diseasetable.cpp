@@ -48,46 +48,46 @@ struct Row {
 };
 
 const Row Rows[] = {
-    {"A00", "B99", false},     // 1.
-    {"A15", "A19.9", false},   // 1.1. tuberculosis
-    {"B20", "B24", false},     // 1.2. HIV
-    {"C00", "D48.9", false},   // 2.
-    {"D50", "D89.9", false},   // 3.
-    {"D50", "D53.9", false},   // 3.1. anaemia
-    {"E00", "E90", false},     // 4.
-    {"E10", "E14.9", false},   // 4.1. diabetes
-    {"E40", "E46", false},     // 4.2. undernutrition
-    {"E66", "E66.9", false},   // 4.3. obesity
+    {"A00", "B99", false}, // 1.
+    {"A15", "A19.9", false}, // 1.1. tuberculosis
+    {"B20", "B24", false}, // 1.2. HIV
+    {"C00", "D48.9", false}, // 2.
+    {"D50", "D89.9", false}, // 3.
+    {"D50", "D53.9", false}, // 3.1. anaemia
+    {"E00", "E90", false}, // 4.
+    {"E10", "E14.9", false}, // 4.1. diabetes
+    {"E40", "E46", false}, // 4.2. undernutrition
+    {"E66", "E66.9", false}, // 4.3. obesity
     {"E30.0", nullptr, false}, // 4.4. delayed puberty
     {"E30.1", nullptr, false}, // 4.5. precocious puberty
-    {"F00", "F99", false},     // 5.
-    {"F70", "F79.9", false},   // 5.1. mental retardation
-    {"G00", "G98", false},     // 6.
-    {"G80", "G83", false},     // 6.1. cerebral palsy
-    {"H00", "H59.9", true},    // 7.
-    {"H60", "H95.9", true},    // 8.
-    {"I00", "I99", true},      // 9.
-    {"J00", "J99.8", false},   // 10.
-    {"J45", "J46", false},     // 10.1. asthma
-    {"K00", "K93.8", true},    // 11.
-    {"L00", "L99.8", false},   // 12.
-    {"M00", "M99.9", true},    // 13.
-    {"M40", "M41.9", true},    // 13.1. kyphosis, lordosis, scoliosis
-    {"N00", "N99.9", true},    // 14.
-    {"N40", "N51.8", false},   // 14.1. male genital organs
-    {"N91", "N94.5", false},   // 14.2. menstruation
-    {"N70", "N77.8", false},   // 14.3. female pelvic inflammation
-    {"N83", "N83.9", false},   // 14.4. female genital organs
-    {"N60", "N64.9", false},   // 14.5. breast
-    {"P00", "P96.9", false},   // 15.
-    {"Q00", "Q99.9", false},   // 16.
-    {"Q00", "Q07.9", false},   // 16.1. nervous system
-    {"Q20", "Q28.9", false},   // 16.2. circulatory system
-    {"Q65", "Q79.9", false},   // 16.3. musculoskeletal system
-    {"Q50", "Q52.9", false},   // 16.4. female genital organs
-    {"Q53", "Q55.9", false},   // 16.5. male genital organs
-    {"S00", "T98.3", false},   // 17.
-    {"A00", "T98.3", true},    // 19. all diseases
+    {"F00", "F99", false}, // 5.
+    {"F70", "F79.9", false}, // 5.1. mental retardation
+    {"G00", "G98", false}, // 6.
+    {"G80", "G83", false}, // 6.1. cerebral palsy
+    {"H00", "H59.9", true}, // 7.
+    {"H60", "H95.9", true}, // 8.
+    {"I00", "I99", true}, // 9.
+    {"J00", "J99.8", false}, // 10.
+    {"J45", "J46", false}, // 10.1. asthma
+    {"K00", "K93.8", true}, // 11.
+    {"L00", "L99.8", false}, // 12.
+    {"M00", "M99.9", true}, // 13.
+    {"M40", "M41.9", true}, // 13.1. kyphosis, lordosis, scoliosis
+    {"N00", "N99.9", true}, // 14.
+    {"N40", "N51.8", false}, // 14.1. male genital organs
+    {"N91", "N94.5", false}, // 14.2. menstruation
+    {"N70", "N77.8", false}, // 14.3. female pelvic inflammation
+    {"N83", "N83.9", false}, // 14.4. female genital organs
+    {"N60", "N64.9", false}, // 14.5. breast
+    {"P00", "P96.9", false}, // 15.
+    {"Q00", "Q99.9", false}, // 16.
+    {"Q00", "Q07.9", false}, // 16.1. nervous system
+    {"Q20", "Q28.9", false}, // 16.2. circulatory system
+    {"Q65", "Q79.9", false}, // 16.3. musculoskeletal system
+    {"Q50", "Q52.9", false}, // 16.4. female genital organs
+    {"Q53", "Q55.9", false}, // 16.5. male genital organs
+    {"S00", "T98.3", false}, // 17.
+    {"A00", "T98.3", true}, // 19. all diseases
 };
 
 // A count made of ranges added or taken away.
@@ -230,8 +230,10 @@ private:
         // Codes sharing a prefix stand together in the collation's order.
         const QByteArray prefix = subcodePrefix(upper).toUtf8();
         for (auto it = m_ids.lower_bound(prefix);
-             it != m_ids.end() && CompareNoCase(it->first.constData(), int(std::min(it->first.size(), prefix.size())),
-                                                prefix.constData(), int(prefix.size())) == 0;
+             it != m_ids.end()
+             && CompareNoCase(it->first.constData(), int(std::min(it->first.size(), prefix.size())), prefix.constData(),
+                              int(prefix.size()))
+                    == 0;
              ++it)
             last = std::max(*last, it->second);
         return last;
@@ -275,7 +277,7 @@ public:
 private:
     using Counts = DestCounts;
 
-    std::vector<double> m_dests;            // ascending
+    std::vector<double> m_dests; // ascending
     std::vector<Counts> m_totals{Counts{}}; // m_totals[i]: diagnoses of the dests before m_dests[i]
 };
 
@@ -288,13 +290,13 @@ int CountDiagnosesInRange(const CounterContext &ctx, TSelectType type, const QSt
     const QString range = last.isEmpty() ? QStringLiteral("Dest = ") + first
                                          : QStringLiteral("Dest between ") + first + QStringLiteral(" and ") + last;
     const Selection &selection = selectionOf(type);
-    const QString diagnosis = *selection.diagnosis ? QStringLiteral(" and ") + QString::fromUtf8(selection.diagnosis)
-                                                   : QString();
+    const QString diagnosis =
+        *selection.diagnosis ? QStringLiteral(" and ") + QString::fromUtf8(selection.diagnosis) : QString();
     if (!selection.male)
         return CountRows(ctx, QStringLiteral("select Dest from PersonDiagnoses where ") + range + diagnosis);
     return CountRows(ctx, QStringLiteral("select pds.Dest from Patients p inner join PersonDiagnoses pds "
-                                         "on p.ID = pds.Source where pds.") +
-                              range + QStringLiteral(" and  p.") + QString::fromUtf8(Male) + diagnosis);
+                                         "on p.ID = pds.Source where pds.")
+                              + range + QStringLiteral(" and  p.") + QString::fromUtf8(Male) + diagnosis);
 }
 
 RangeCount CountRangesOf(const CounterContext &ctx, const DestCountList &perDest)

@@ -18,8 +18,7 @@ enum class TSelectType { stAll, stAllM, stNew, stNewM, stDisp, stDispM };
 // both included, an upper code without a subcode ("G83") taking in its subcodes ("G83.0" …) that
 // follow it; with no upper code, those of the lower code. A missing upper code narrows the
 // range to the lower code, a missing lower code counts 0. One count request per call.
-int CountDiagnosesInRange(const CounterContext &ctx, TSelectType type, const QString &lower,
-                          const QString &upper = {});
+int CountDiagnosesInRange(const CounterContext &ctx, TSelectType type, const QString &lower, const QString &upper = {});
 
 // Cell name → count, names as the templates write them: "m" + column key + "DS" + row key for the
 // table, "m" + column key + "Other" for the row "Прочие", and in the full form the table-7 cells

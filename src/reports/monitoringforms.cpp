@@ -102,9 +102,8 @@ FormPreparation preparePril3Sum(FormContext &form)
 
 ReportDataset udsPril3GetValue(const FormContext &form, const std::shared_ptr<CounterCache> &cache)
 {
-    return {QStringLiteral("pril3"),
-            [form, cache, hospitals = ContractedHospitalChoices(form.programFolder)](const QString &name, int,
-                                                                                   QVariant &value) {
+    return {QStringLiteral("pril3"), [form, cache, hospitals = ContractedHospitalChoices(form.programFolder)](
+                                         const QString &name, int, QVariant &value) {
                 providePril3(FormCounters(form, *cache), hospitals, name, value);
             }};
 }
@@ -118,11 +117,18 @@ QList<Pril3SumRow> Pril3SumRows(const FormContext &form)
     for (int row = 1; row <= students.RowCount(); ++row) {
         const QString name = students.Get(row, 1);
         if (rowOfName.contains(name))
-            throw ReportError(QStringLiteral("Два МО называются «%1»: объединенную форму №3 составить нельзя").arg(name));
+            throw ReportError(
+                QStringLiteral("Два МО называются «%1»: объединенную форму №3 составить нельзя").arg(name));
         rowOfName.insert(name, rows.size());
         const qint64 id = students.GetInt(row, 2);
         const auto [planM, planW] = PlanOfMO(form.client, name);
-        rows.append({name, planM, planW, int(students.GetInt(row, 0)), {}, {}, {},
+        rows.append({name,
+                     planM,
+                     planW,
+                     int(students.GetInt(row, 0)),
+                     {},
+                     {},
+                     {},
                      hospitals.value(IntegerOf(StatisticValue(form.client, QStringLiteral("UZZRDogovor"), id))),
                      StatisticValue(form.client, QStringLiteral("Comment"), id)});
     }

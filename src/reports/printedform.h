@@ -15,9 +15,9 @@ class StorageClient;
 // What a form's preparation may read: the database, the chosen МО and the installation's lists.
 struct FormContext {
     StorageClient &client;
-    TSQLMO mo;                    // the chosen МО (ID 0 when none)
-    QString programFolder;        // for the installation lists (hospitals, region names)
-    int studentListRows = 0;      // rows of the student list the window shows
+    TSQLMO mo; // the chosen МО (ID 0 when none)
+    QString programFolder; // for the installation lists (hospitals, region names)
+    int studentListRows = 0; // rows of the student list the window shows
     // At a data-processing centre: the organisation its forms name, the merged database holding
     // every МО's students and general data. Nothing at an МО's installation.
     std::optional<CentreOrganisation> centre{};
@@ -29,8 +29,8 @@ struct FormPreparation {
 };
 
 struct PrintedForm {
-    QString name;             // the command line's name: "pril4", "stud", …
-    QString menuItem;         // objectName of the menu item that prints it
+    QString name; // the command line's name: "pril4", "stud", …
+    QString menuItem; // objectName of the menu item that prints it
     QString templateResource; // ":/…/x.html"
     std::function<FormPreparation(FormContext &)> prepare;
 };

@@ -121,7 +121,7 @@ const QList<int> &ageBandColumns()
 
 // Health groups and the Statistic row number of each.
 const QList<QPair<QString, int>> HealthGroupRows{
-    {QStringLiteral("I"), 2}, {QStringLiteral("II"), 3}, {QStringLiteral("III"), 4},
+    {QStringLiteral("I"), 2},  {QStringLiteral("II"), 3}, {QStringLiteral("III"), 4},
     {QStringLiteral("IV"), 5}, {QStringLiteral("V"), 6},
 };
 
@@ -156,8 +156,7 @@ void providePril2(const CounterContext &ctx, const QString &name, QVariant &valu
 
 void addDiseaseTable(QHash<QString, QString> &cells, const FormContext &form, CounterCache &cache, bool shortForm)
 {
-    const DiseaseCells counts =
-        FillDiseaseTable(FormCounters(form, cache), shortForm);
+    const DiseaseCells counts = FillDiseaseTable(FormCounters(form, cache), shortForm);
     for (auto it = counts.begin(); it != counts.end(); ++it)
         cells.insert(it.key(), QString::number(it.value()));
 }

@@ -78,7 +78,8 @@ const QList<PrintedForm> &StudentForms()
     static const QList<PrintedForm> forms{
         {QStringLiteral("stud"), QStringLiteral("N12"), StudTemplate,
          [](FormContext &form) {
-             return PrepareCountedForm(form, StudTemplate, {udsPril5GetValue, udsStudGetValue}, DiseaseTableCells::Full);
+             return PrepareCountedForm(form, StudTemplate, {udsPril5GetValue, udsStudGetValue},
+                                       DiseaseTableCells::Full);
          }},
         {QStringLiteral("studcod"), QStringLiteral("N15"), StudCodTemplate,
          [](FormContext &form) {

@@ -93,7 +93,8 @@ QHash<qint64, int> rowsById(const ResultTable &table)
 
 QList<DuplicatePair> FindProbableDuplicates(StorageClient &storage)
 {
-    const ResultTable students = storage.ExecuteList(QStringLiteral("SELECT ID, Fam, Im, Ot, Dr, SPNum FROM Patients ORDER BY ID"));
+    const ResultTable students =
+        storage.ExecuteList(QStringLiteral("SELECT ID, Fam, Im, Ot, Dr, SPNum FROM Patients ORDER BY ID"));
     KeyGroups byPerson, byPolicy;
     byPerson.reserve(students.RowCount());
     byPolicy.reserve(students.RowCount());
@@ -129,8 +130,9 @@ ResultTable DuplicateStudents(StorageClient &storage, const QList<DuplicatePair>
     qsizetype from = 0;
     do {
         const QList<qint64> chunk = ids.mid(from, IdsPerQuery);
-        parts << storage.ExecuteList(StudentsOfIds.arg(QStringList(chunk.size(), QStringLiteral("?")).join(QLatin1Char(','))),
-                                     QVariantList(chunk.begin(), chunk.end()));
+        parts << storage.ExecuteList(
+            StudentsOfIds.arg(QStringList(chunk.size(), QStringLiteral("?")).join(QLatin1Char(','))),
+            QVariantList(chunk.begin(), chunk.end()));
         from += IdsPerQuery;
     } while (from < ids.size());
     return joined(parts);
@@ -142,7 +144,8 @@ void ExportDuplicatePairs(StorageClient &storage, const QList<DuplicatePair> &pa
     const ResultColumns columns(students, SideColumns);
     const QHash<qint64, int> rows = rowsById(students);
     WorkbookTable table;
-    table.groups = {{QStringLiteral("Первая запись"), 1, SideWidth}, {QStringLiteral("Вторая запись"), SideWidth + 1, 2 * SideWidth}};
+    table.groups = {{QStringLiteral("Первая запись"), 1, SideWidth},
+                    {QStringLiteral("Вторая запись"), SideWidth + 1, 2 * SideWidth}};
     table.headings = QStringList{QStringLiteral("Правило")} + columns.headings() + columns.headings();
     for (const DuplicatePair &pair : pairs) {
         const auto first = rows.constFind(pair.first), second = rows.constFind(pair.second);

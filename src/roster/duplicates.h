@@ -8,9 +8,9 @@ class ResultTable;
 class StorageClient;
 
 struct DuplicatePair {
-    qint64 first = 0;  // the lower ID
+    qint64 first = 0; // the lower ID
     qint64 second = 0; // the higher ID
-    QString rule;      // "ФИО и дата рождения" or "номер полиса"
+    QString rule; // "ФИО и дата рождения" or "номер полиса"
 };
 
 // Every pair once, ordered by the first ID, then the second.

@@ -13,7 +13,7 @@ constexpr int FieldsOfHeadingsRow = 2;
 
 struct FieldNames {
     RosterField field;
-    const char *caption;             // as the import dialog lists the field
+    const char *caption; // as the import dialog lists the field
     QList<const char *> headings; // as lists title the column
 };
 
@@ -27,7 +27,8 @@ const FieldNames Fields[] = {
     {RosterField::Dr, "Дата рождения", {"Дата рождения", "Дата рожд", "ДР"}},
     {RosterField::Sex, "Пол", {"Пол"}},
     {RosterField::Kurs, "Курс", {"Курс"}},
-    {RosterField::UZ, "Учебное заведение",
+    {RosterField::UZ,
+     "Учебное заведение",
      {"Учебное заведение", "УЗ", "Образовательное учреждение", "Образовательная организация", "ВУЗ", "Колледж"}},
     {RosterField::Policy, "Полис (серия и номер)", {"Полис", "Полис ОМС", "Серия и номер полиса"}},
     {RosterField::SPSer, "Серия полиса", {"Серия полиса"}},

@@ -6,12 +6,23 @@
 
 enum class RosterField {
     None, // the column is not read
-    Fio,  // surname, name and patronymic in one column
-    Fam, Im, Ot,
-    Dr, Sex, Kurs, UZ,
+    Fio, // surname, name and patronymic in one column
+    Fam,
+    Im,
+    Ot,
+    Dr,
+    Sex,
+    Kurs,
+    UZ,
     Policy, // series and number in one column
-    SPSer, SPNum, SPComp,
-    Gorod, Poselok, Ulica, Dom, Kv,
+    SPSer,
+    SPNum,
+    SPComp,
+    Gorod,
+    Poselok,
+    Ulica,
+    Dom,
+    Kv,
 };
 
 // The Russian name of a field, as the import dialog lists it.
@@ -20,7 +31,7 @@ QString RosterFieldCaption(RosterField field);
 const QList<RosterField> &AssignableRosterFields();
 
 struct ColumnAssignment {
-    int headingRow = -1;        // the sheet row of the headings; -1 when none was recognised
+    int headingRow = -1; // the sheet row of the headings; -1 when none was recognised
     QList<RosterField> columns; // one per column of the widest row
 };
 

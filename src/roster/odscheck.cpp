@@ -22,11 +22,21 @@ constexpr QLatin1StringView StyleNamespace("urn:oasis:names:tc:opendocument:xmln
 
 // The values of style:family in ODF 1.2 and 1.3.
 constexpr std::array<QLatin1StringView, 15> StyleFamilies{{
-    QLatin1StringView("paragraph"), QLatin1StringView("text"), QLatin1StringView("section"),
-    QLatin1StringView("ruby"), QLatin1StringView("table"), QLatin1StringView("table-column"),
-    QLatin1StringView("table-row"), QLatin1StringView("table-cell"), QLatin1StringView("table-page"),
-    QLatin1StringView("chart"), QLatin1StringView("default"), QLatin1StringView("drawing-page"),
-    QLatin1StringView("graphic"), QLatin1StringView("presentation"), QLatin1StringView("control"),
+    QLatin1StringView("paragraph"),
+    QLatin1StringView("text"),
+    QLatin1StringView("section"),
+    QLatin1StringView("ruby"),
+    QLatin1StringView("table"),
+    QLatin1StringView("table-column"),
+    QLatin1StringView("table-row"),
+    QLatin1StringView("table-cell"),
+    QLatin1StringView("table-page"),
+    QLatin1StringView("chart"),
+    QLatin1StringView("default"),
+    QLatin1StringView("drawing-page"),
+    QLatin1StringView("graphic"),
+    QLatin1StringView("presentation"),
+    QLatin1StringView("control"),
 }};
 
 [[noreturn]] void Refuse(const QString &reason)

@@ -68,9 +68,8 @@ QString capitals(QString text)
 // The name fields take Russian letters, blanks and hyphens, as their key filter does.
 bool russianName(const QString &name)
 {
-    return std::all_of(name.begin(), name.end(), [](QChar c) {
-        return c == u' ' || c == u'-' || RussianLetters.contains(c);
-    });
+    return std::all_of(name.begin(), name.end(),
+                       [](QChar c) { return c == u' ' || c == u'-' || RussianLetters.contains(c); });
 }
 
 // A date written "dd.mm.yyyy", "d.m.yyyy" or "yyyy-mm-dd".
@@ -106,9 +105,9 @@ QDate birthDate(const SheetCell &cell)
 QString storedSex(const QString &text)
 {
     static const QHash<QString, QString> words{
-        {QStringLiteral("м"), QStringLiteral("М")},   {QStringLiteral("муж"), QStringLiteral("М")},
+        {QStringLiteral("м"), QStringLiteral("М")},       {QStringLiteral("муж"), QStringLiteral("М")},
         {QStringLiteral("мужской"), QStringLiteral("М")}, {QStringLiteral("ж"), QStringLiteral("Ж")},
-        {QStringLiteral("жен"), QStringLiteral("Ж")},   {QStringLiteral("женский"), QStringLiteral("Ж")},
+        {QStringLiteral("жен"), QStringLiteral("Ж")},     {QStringLiteral("женский"), QStringLiteral("Ж")},
     };
     QString word = text.toLower();
     if (word.endsWith(u'.'))
@@ -155,7 +154,8 @@ public:
     {
         const RowCells cells(row, m_columns);
         QString reason = readNames(cells, entry);
-        for (auto step : {&RowReader::readBirthDate, &RowReader::readSex, &RowReader::readCourse, &RowReader::readPolicy}) {
+        for (auto step :
+             {&RowReader::readBirthDate, &RowReader::readSex, &RowReader::readCourse, &RowReader::readPolicy}) {
             if (!reason.isEmpty())
                 break;
             reason = (this->*step)(cells, entry);
@@ -275,8 +275,8 @@ KnownStudents knownStudents(StorageClient &storage, const QString &table)
     KnownStudents known;
     known.persons.reserve(rows.RowCount());
     for (int row = 1; row <= rows.RowCount(); ++row) {
-        const QString person = PersonKey(rows.Get(row, 0), rows.Get(row, 1), rows.Get(row, 2),
-                                         IsoToDateTime(rows.Get(row, 3)).date());
+        const QString person =
+            PersonKey(rows.Get(row, 0), rows.Get(row, 1), rows.Get(row, 2), IsoToDateTime(rows.Get(row, 3)).date());
         if (!person.isEmpty())
             known.persons.insert(person);
         const QString policy = PolicyKey(rows.Get(row, 4));
@@ -300,21 +300,23 @@ RowKeys keysOf(const TSQLRosters &entry)
 class DuplicateFinder {
 public:
     explicit DuplicateFinder(StorageClient &storage)
-        : m_listed(knownStudents(storage, TSQLRosters::tableInfo().name))
-        , m_examined(knownStudents(storage, TSQLPatients::tableInfo().name))
+        : m_listed(knownStudents(storage, TSQLRosters::tableInfo().name)),
+          m_examined(knownStudents(storage, TSQLPatients::tableInfo().name))
     {
     }
 
     QString reason(const RowKeys &keys) const
     {
         const auto knows = [&](const KnownStudents &known) {
-            return known.persons.contains(keys.person) || (!keys.policy.isEmpty() && known.policies.contains(keys.policy));
+            return known.persons.contains(keys.person)
+                   || (!keys.policy.isEmpty() && known.policies.contains(keys.policy));
         };
         if (knows(m_listed))
             return QStringLiteral("уже в списке");
         if (knows(m_examined))
             return QStringLiteral("уже осмотрен");
-        const int line = m_filePersons.value(keys.person, keys.policy.isEmpty() ? 0 : m_filePolicies.value(keys.policy));
+        const int line =
+            m_filePersons.value(keys.person, keys.policy.isEmpty() ? 0 : m_filePolicies.value(keys.policy));
         return line ? QStringLiteral("повтор строки %1").arg(line) : QString();
     }
 
@@ -359,7 +361,8 @@ const QStringList SharedColumns{QStringLiteral("SourceFile"), QStringLiteral("Im
 // The entries from..to as one statement adding many rows: a row at a time, each statement would
 // cost more to build and run than SQLite takes to store its row. The values the rows share are
 // bound once, ahead of the rows' own.
-SqlStatement insertStatement(const QList<TSQLRosters> &entries, qsizetype from, qsizetype to, const QVariantList &shared)
+SqlStatement insertStatement(const QList<TSQLRosters> &entries, qsizetype from, qsizetype to,
+                             const QVariantList &shared)
 {
     const TableInfo &table = TSQLRosters::tableInfo();
     QStringList names, own;

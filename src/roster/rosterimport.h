@@ -25,10 +25,10 @@ struct ListedRow {
 };
 
 struct RosterImportPlan {
-    QString sourceFile;       // the list's file name without its folder
-    QStringList headings;     // the headings row's cells (empty texts when none)
+    QString sourceFile; // the list's file name without its folder
+    QStringList headings; // the headings row's cells (empty texts when none)
     QList<TSQLRosters> entries; // rows to add
-    QList<int> entryLines;    // the file line of each entry
+    QList<int> entryLines; // the file line of each entry
     QList<ListedRow> rejected;
     QList<ListedRow> duplicates;
 };

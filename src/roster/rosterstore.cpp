@@ -97,8 +97,9 @@ QList<RosterCountRow> RosterCounts(StorageClient &storage)
 
 ResultTable MissingStudents(StorageClient &storage, const QString &institution, int course)
 {
-    QString sql = QStringLiteral("SELECT %1 FROM Rosters r WHERE NOT EXISTS (SELECT 1 FROM Patients p WHERE p.ID = r.Patient)")
-                      .arg(MissingColumns);
+    QString sql =
+        QStringLiteral("SELECT %1 FROM Rosters r WHERE NOT EXISTS (SELECT 1 FROM Patients p WHERE p.ID = r.Patient)")
+            .arg(MissingColumns);
     QVariantList params;
     if (!institution.isEmpty()) {
         sql += QStringLiteral(" AND r.UZ = ?");

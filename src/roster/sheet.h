@@ -6,8 +6,8 @@
 #include <stdexcept>
 
 struct SheetCell {
-    QString text;        // as the cell shows it; a number cell's value written without grouping
-    double number = 0;   // a number cell's value (a date cell's serial day number)
+    QString text; // as the cell shows it; a number cell's value written without grouping
+    double number = 0; // a number cell's value (a date cell's serial day number)
     bool isNumber = false;
 };
 

@@ -26,8 +26,10 @@ std::string_view View(const QByteArray &bytes)
 }
 
 const std::array<ListFormat, 4> ListFormats{{
-    {"xlsx", "Excel (.xlsx)", [](const QString &, const QByteArray &bytes) { return ReadWorkbookSheet(View(bytes), WorkbookFormat::Xlsx); }},
-    {"ods", "OpenDocument (.ods)", [](const QString &, const QByteArray &bytes) {
+    {"xlsx", "Excel (.xlsx)",
+     [](const QString &, const QByteArray &bytes) { return ReadWorkbookSheet(View(bytes), WorkbookFormat::Xlsx); }},
+    {"ods", "OpenDocument (.ods)",
+     [](const QString &, const QByteArray &bytes) {
          CheckOdsParts(bytes);
          return ReadWorkbookSheet(View(bytes), WorkbookFormat::Ods);
      }},
@@ -69,7 +71,8 @@ QByteArray Contents(const QString &path)
 
 QString Damaged(const QString &path, const ListFormat &format)
 {
-    return QStringLiteral("Файл списка %1 повреждён или не является файлом %2").arg(Named(path), QString::fromUtf8(format.name));
+    return QStringLiteral("Файл списка %1 повреждён или не является файлом %2")
+        .arg(Named(path), QString::fromUtf8(format.name));
 }
 
 bool HasValue(const SheetTable &table)

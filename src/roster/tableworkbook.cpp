@@ -106,7 +106,8 @@ ResultColumns::ResultColumns(const ResultTable &table, std::span<const ResultCol
     for (const ResultColumn &column : columns) {
         m_fields << table.FieldIndex(QLatin1String(column.field));
         if (m_fields.last() < 0)
-            throw std::runtime_error(QStringLiteral("В списке нет столбца %1").arg(QLatin1String(column.field)).toStdString());
+            throw std::runtime_error(
+                QStringLiteral("В списке нет столбца %1").arg(QLatin1String(column.field)).toStdString());
     }
 }
 

@@ -104,8 +104,16 @@ public:
         m_xfFormat = 0;
         return m_dateXfs.size() - 1;
     }
-    size_t commit_cell_style_xf() override { m_xfFormat = 0; return m_otherXfCount++; }
-    size_t commit_dxf() override { m_xfFormat = 0; return m_otherXfCount++; }
+    size_t commit_cell_style_xf() override
+    {
+        m_xfFormat = 0;
+        return m_otherXfCount++;
+    }
+    size_t commit_dxf() override
+    {
+        m_xfFormat = 0;
+        return m_otherXfCount++;
+    }
 
     // The rest of a style does not change what a cell holds.
     void set_font_count(size_t) override {}
@@ -193,7 +201,10 @@ private:
 // the whole sheet that way.
 class A1References : public ss::iface::import_reference_resolver {
 public:
-    ss::src_address_t resolve_address(std::string_view address) override { return Address(WithoutSheet(address), false); }
+    ss::src_address_t resolve_address(std::string_view address) override
+    {
+        return Address(WithoutSheet(address), false);
+    }
     ss::src_range_t resolve_range(std::string_view range) override
     {
         range = WithoutSheet(range);
@@ -234,16 +245,22 @@ private:
         const long row = Part(reference, at, 10, MaxRows, [](char c) { return c >= '0' && c <= '9' ? c - '0' : -1; });
         if (at != reference.size() || (column <= 0 && row <= 0))
             throw orcus::invalid_arg_error("not an A1 reference");
-        return {0, row > 0 ? row_t(row - 1) : end ? MaxRows - 1 : 0, column > 0 ? col_t(column - 1) : end ? MaxColumns - 1 : 0};
+        return {0,
+                row > 0 ? row_t(row - 1)
+                : end   ? MaxRows - 1
+                        : 0,
+                column > 0 ? col_t(column - 1)
+                : end      ? MaxColumns - 1
+                           : 0};
     }
 };
 
 enum class CellKind : uint8_t { Empty, Text, Number, Date };
 
 struct RawCell {
-    double number = 0;  // a number's value, a date's serial day
-    uint32_t text = 0;  // index in the text pool
-    uint32_t xf = 0;    // the cell format, telling a date from a number
+    double number = 0; // a number's value, a date's serial day
+    uint32_t text = 0; // index in the text pool
+    uint32_t xf = 0; // the cell format, telling a date from a number
     CellKind kind = CellKind::Empty;
 };
 
@@ -259,7 +276,10 @@ public:
     void set_position(row_t row, col_t col) override { m_row = row, m_col = col; }
     void set_formula(ss::formula_grammar_t, std::string_view) override {}
     void set_shared_formula_index(size_t) override {}
-    void set_result_string(std::string_view value) override { m_result = {0, uint32_t(m_texts.append(value)), 0, CellKind::Text}; }
+    void set_result_string(std::string_view value) override
+    {
+        m_result = {0, uint32_t(m_texts.append(value)), 0, CellKind::Text};
+    }
     void set_result_value(double value) override { m_result = {value, 0, 0, CellKind::Number}; }
     void set_result_bool(bool value) override { m_result = {value ? 1.0 : 0.0, 0, 0, CellKind::Number}; }
     void set_result_empty() override { m_result = {}; }
@@ -290,7 +310,10 @@ public:
     }
 
     ss::iface::import_formula *get_formula() override { return &m_formulas; }
-    void set_auto(row_t row, col_t col, std::string_view s) override { set_string(row, col, ss::string_id_t(m_texts.append(s))); }
+    void set_auto(row_t row, col_t col, std::string_view s) override
+    {
+        set_string(row, col, ss::string_id_t(m_texts.append(s)));
+    }
     void set_string(row_t row, col_t col, ss::string_id_t id) override { Put(row, col, {0, id, 0, CellKind::Text}); }
     void set_value(row_t row, col_t col, double value) override { Put(row, col, {value, 0, 0, CellKind::Number}); }
     void set_bool(row_t row, col_t col, bool value) override { set_value(row, col, value ? 1 : 0); }
@@ -354,7 +377,10 @@ public:
     ss::iface::import_global_settings *get_global_settings() override { return &m_settings; }
     ss::iface::import_shared_strings *get_shared_strings() override { return &m_texts; }
     ss::iface::import_styles *get_styles() override { return &m_formats; }
-    ss::iface::import_reference_resolver *get_reference_resolver(ss::formula_ref_context_t) override { return &m_references; }
+    ss::iface::import_reference_resolver *get_reference_resolver(ss::formula_ref_context_t) override
+    {
+        return &m_references;
+    }
     ss::iface::import_sheet *append_sheet(ss::sheet_t index, std::string_view name) override
     {
         if (index != 0)
@@ -407,7 +433,8 @@ private:
         case CellKind::Text:
             return {m_texts.Text(cell.text)};
         case CellKind::Number:
-            return m_formats.IsDateXf(cell.xf) ? DateCell(cell.number + m_settings.OriginShift()) : NumberCell(cell.number);
+            return m_formats.IsDateXf(cell.xf) ? DateCell(cell.number + m_settings.OriginShift())
+                                               : NumberCell(cell.number);
         case CellKind::Date:
             return DateCell(cell.number);
         case CellKind::Empty:

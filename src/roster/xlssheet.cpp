@@ -37,7 +37,8 @@ SheetCell DateTimeCell(const char *text)
 {
     const QString value = QString::fromLatin1(text);
     const QTime time = QTime::fromString(value.mid(11), QStringLiteral("HH:mm:ss"));
-    return DateCell(QDate::fromString(value.left(10), Qt::ISODate), time.isValid() ? time.msecsSinceStartOfDay() / 86400000.0 : 0);
+    return DateCell(QDate::fromString(value.left(10), Qt::ISODate),
+                    time.isValid() ? time.msecsSinceStartOfDay() / 86400000.0 : 0);
 }
 
 SheetCell Cell(const FreeXL_CellValue &value)

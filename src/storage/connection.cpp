@@ -15,8 +15,8 @@ StorageConnection::~StorageConnection()
     CloseConnection();
 }
 
-void StorageConnection::OpenConnection(const ConnectionSettings &settings, const QString &databaseFile,
-                                       bool firstStart, const Seeder &seeder)
+void StorageConnection::OpenConnection(const ConnectionSettings &settings, const QString &databaseFile, bool firstStart,
+                                       const Seeder &seeder)
 {
     CloseConnection();
     m_settings = settings;

@@ -40,7 +40,11 @@ public:
     // Whether the database file belongs to this process (single computer, or the server computer
     // whose server runs here), so that work on the file itself may close the connection around
     // it. A network computer has none, nor a second start beside a server already running.
-    bool HasLocalDatabase() const { return m_settings.type == ConnectionType::SingleComputer || (m_settings.type == ConnectionType::ServerComputer && m_server); }
+    bool HasLocalDatabase() const
+    {
+        return m_settings.type == ConnectionType::SingleComputer
+               || (m_settings.type == ConnectionType::ServerComputer && m_server);
+    }
     // The access key that this server made when it first ran, as text to copy to the network
     // computers; answered once, empty afterwards.
     QString TakeNewServerKey() { return std::exchange(m_newServerKey, {}); }

@@ -4,8 +4,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 
 QString InstalledDataFolder()
 {
@@ -43,7 +43,8 @@ QStringList Institutions(const QString &programFolder)
 
 QStringList ContractedHospitalChoices(const QString &programFolder)
 {
-    return QStringList{QString()} + SortedCaseInsensitive(ReadInstallationList(programFolder, QStringLiteral("hospitals.txt")));
+    return QStringList{QString()}
+           + SortedCaseInsensitive(ReadInstallationList(programFolder, QStringLiteral("hospitals.txt")));
 }
 
 namespace {
@@ -72,5 +73,6 @@ std::optional<CentreOrganisation> CentreOrganisationOf(const QString &programFol
     const QHash<QString, QString> settings = settingsFile(programFolder, QStringLiteral("installation.txt"));
     if (settings.value(QStringLiteral("centre")) != QLatin1String("1"))
         return std::nullopt;
-    return CentreOrganisation{settings.value(QStringLiteral("centre_name")), settings.value(QStringLiteral("centre_address"))};
+    return CentreOrganisation{settings.value(QStringLiteral("centre_name")),
+                              settings.value(QStringLiteral("centre_address"))};
 }

@@ -111,7 +111,8 @@ LocalClient::LocalClient(const QString &databaseFile) : LocalClient(databaseFile
 }
 
 LocalClient::LocalClient(const QString &databaseFile, AlreadyModelled)
-try : m_file(databaseFile), m_db(databaseFile.toUtf8().constData(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX) {
+try : m_file(databaseFile),
+    m_db(databaseFile.toUtf8().constData(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX) {
     PrepareConnection(m_db.getHandle());
     // A save waits for another connection's read to end (an unload copying the database, another
     // program's query) rather than failing at once.
@@ -204,15 +205,15 @@ SQLite::Statement &LocalClient::prepared(const QString &sql, const QVariantList 
 ResultTable LocalClient::ExecuteList(const QString &sql, const QVariantList &params)
 {
     SQLite::Statement &statement = prepared(sql, params);
-    return guarded(statement, [&] { return m_refusal ? readAll(statement, RestrictedResultBytes) : readAll(statement); });
+    return guarded(statement,
+                   [&] { return m_refusal ? readAll(statement, RestrictedResultBytes) : readAll(statement); });
 }
 
 qint64 LocalClient::Execute(const QString &sql, const QVariantList &params)
 {
     SQLite::Statement &statement = prepared(sql, params);
     return guarded(statement, [&] {
-        while (statement.executeStep()) {
-        }
+        while (statement.executeStep()) {}
         return qint64(m_db.getLastInsertRowid());
     });
 }

@@ -52,6 +52,6 @@ private:
     std::map<QString, std::unique_ptr<SQLite::Statement>> m_statements;
     bool m_inTransaction = false;
     ActionRefusal m_refusal = nullptr;
-    QString m_refused;          // why the statement under way was refused
+    QString m_refused; // why the statement under way was refused
     bool m_ownStatement = false; // the client's own, which no restriction applies to
 };

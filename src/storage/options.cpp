@@ -56,7 +56,8 @@ QString ReadOption(StorageClient &client, const QString &name, const QString &de
 
 bool ReadOption(StorageClient &client, const QString &name, bool defaultValue)
 {
-    return ReadOption(client, name, BoolOptionText(defaultValue)).compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+    return ReadOption(client, name, BoolOptionText(defaultValue)).compare(QLatin1String("True"), Qt::CaseInsensitive)
+           == 0;
 }
 
 int LoadSelectedMO(StorageClient &client)

@@ -106,14 +106,10 @@ const QList<FieldBinding<TSQLPersonDiagnoses>> &TSQLPersonDiagnoses::bindings()
     using R = TSQLPersonDiagnoses;
     // The pivot's references come first, as the many-to-many base declares them.
     static const QList<FieldBinding<R>> b{
-        {"Source", &R::Source, "Patients"},
-        {"Dest", &R::Dest, "PersonDiagnose"},
-        {"Harakter", &R::Harakter},
-        {"DiagDesc", &R::DiagDesc},
-        {"DispUch", &R::DispUch},
-        {"Rekomend", &R::Rekomend},
-        {"LechMerop", &R::LechMerop},
-        {"DisNew", &R::DisNew},
+        {"Source", &R::Source, "Patients"}, {"Dest", &R::Dest, "PersonDiagnose"},
+        {"Harakter", &R::Harakter},         {"DiagDesc", &R::DiagDesc},
+        {"DispUch", &R::DispUch},           {"Rekomend", &R::Rekomend},
+        {"LechMerop", &R::LechMerop},       {"DisNew", &R::DisNew},
     };
     return b;
 }
@@ -144,12 +140,23 @@ const QList<FieldBinding<TSQLRosters>> &TSQLRosters::bindings()
 {
     using R = TSQLRosters;
     static const QList<FieldBinding<R>> b{
-        {"Fam", &R::Fam},       {"Im", &R::Im},       {"Ot", &R::Ot},
-        {"Sex", &R::Sex},       {"Dr", &R::Dr},       {"Gorod", &R::Gorod},
-        {"Poselok", &R::Poselok}, {"Ulica", &R::Ulica}, {"Dom", &R::Dom},
-        {"Kv", &R::Kv},         {"SPSer", &R::SPSer}, {"SPNum", &R::SPNum},
-        {"SPComp", &R::SPComp}, {"Kurs", &R::Kurs},   {"UZ", &R::UZ},
-        {"SourceFile", &R::SourceFile}, {"ImportDate", &R::ImportDate},
+        {"Fam", &R::Fam},
+        {"Im", &R::Im},
+        {"Ot", &R::Ot},
+        {"Sex", &R::Sex},
+        {"Dr", &R::Dr},
+        {"Gorod", &R::Gorod},
+        {"Poselok", &R::Poselok},
+        {"Ulica", &R::Ulica},
+        {"Dom", &R::Dom},
+        {"Kv", &R::Kv},
+        {"SPSer", &R::SPSer},
+        {"SPNum", &R::SPNum},
+        {"SPComp", &R::SPComp},
+        {"Kurs", &R::Kurs},
+        {"UZ", &R::UZ},
+        {"SourceFile", &R::SourceFile},
+        {"ImportDate", &R::ImportDate},
         {"Patient", &R::Patient, "Patients"},
     };
     return b;
@@ -157,9 +164,13 @@ const QList<FieldBinding<TSQLRosters>> &TSQLRosters::bindings()
 
 const QList<const TableInfo *> &CreateModel()
 {
-    static const QList<const TableInfo *> model{
-        &TSQLMO::tableInfo(),       &TSQLPatients::tableInfo(), &TSQLPersonDiagnose::tableInfo(),
-        &TSQLPersonDiagnoses::tableInfo(), &TSQLOptions::tableInfo(), &TSQLStatistic::tableInfo(),
-        &TSQLPlan::tableInfo(), &TSQLRosters::tableInfo()};
+    static const QList<const TableInfo *> model{&TSQLMO::tableInfo(),
+                                                &TSQLPatients::tableInfo(),
+                                                &TSQLPersonDiagnose::tableInfo(),
+                                                &TSQLPersonDiagnoses::tableInfo(),
+                                                &TSQLOptions::tableInfo(),
+                                                &TSQLStatistic::tableInfo(),
+                                                &TSQLPlan::tableInfo(),
+                                                &TSQLRosters::tableInfo()};
     return model;
 }

@@ -51,7 +51,7 @@ namespace recorddetail {
 template <class R>
 ColumnType typeOf(const typename FieldBinding<R>::Member &member)
 {
-    static constexpr ColumnType types[] = {ColumnType::Text, ColumnType::Integer, ColumnType::Boolean,
+    static constexpr ColumnType types[] = {ColumnType::Text, ColumnType::Integer,  ColumnType::Boolean,
                                            ColumnType::Real, ColumnType::DateTime, ColumnType::Reference};
     return types[member.index()];
 }
@@ -119,8 +119,8 @@ public:
     double Mass = 0;
     double Rost = 0;
     QString ArtDavl, Inv, GrZdor, SozPot, VTPom, DopObsl, NaprCZ;
-    QDateTime DateObsl, DatePediator, DateOkulist, DateOtalor, DateAkGen, DateUrolog, DateAnalizKr,
-        DateAMochi, DateEkg, DateFlur, DatePikf;
+    QDateTime DateObsl, DatePediator, DateOkulist, DateOtalor, DateAkGen, DateUrolog, DateAnalizKr, DateAMochi, DateEkg,
+        DateFlur, DatePikf;
     QString SchetCMO;
     bool DontPass = false;
     QString RtF, RtFLOM, Anketa;
@@ -178,9 +178,9 @@ public:
     static const QList<FieldBinding<TSQLRosters>> &bindings();
     int Kurs = 0;
     QString UZ;
-    QString SourceFile;   // the list's file name, without its folder
+    QString SourceFile; // the list's file name, without its folder
     QDateTime ImportDate; // when the list was read in
-    qint64 Patient = 0;   // the student's row once examined; 0 while expected
+    qint64 Patient = 0; // the student's row once examined; 0 while expected
 };
 
 // The model: the seven exchange tables in their fixed order, then the program's own tables.

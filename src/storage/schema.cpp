@@ -79,10 +79,9 @@ QString foreignTableReason(const TableInfo &table, const PresentColumns &present
 
 StorageError foreignDatabase(const QString &reason)
 {
-    return StorageError(
-        QStringLiteral("Файл базы данных принадлежит другой программе: %1. Файл оставлен без изменений")
-            .arg(reason)
-            .toStdString());
+    return StorageError(QStringLiteral("Файл базы данных принадлежит другой программе: %1. Файл оставлен без изменений")
+                            .arg(reason)
+                            .toStdString());
 }
 
 // Each model table with the columns the file has of it, read once for the check and the upkeep.

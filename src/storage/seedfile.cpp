@@ -53,10 +53,7 @@ QString decode(const QByteArray &bytes)
 
 } // namespace
 
-SeedFileError::SeedFileError(const QString &message)
-    : std::runtime_error(message.toStdString())
-{
-}
+SeedFileError::SeedFileError(const QString &message) : std::runtime_error(message.toStdString()) {}
 
 QStringList SplitSeedLine(const QString &line)
 {

@@ -6,8 +6,7 @@
 #include <stdexcept>
 
 // A seed file that is missing or cannot be read; the message names the file.
-class SeedFileError : public std::runtime_error
-{
+class SeedFileError : public std::runtime_error {
 public:
     explicit SeedFileError(const QString &message);
 };

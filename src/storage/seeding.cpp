@@ -43,7 +43,10 @@ struct SeedRule {
 
 const SeedRule &moRule()
 {
-    static const SeedRule rule{"МО", "MO.csv", TSQLMO::tableInfo(), [] { return std::make_unique<TSQLMO>(); },
+    static const SeedRule rule{"МО",
+                               "MO.csv",
+                               TSQLMO::tableInfo(),
+                               [] { return std::make_unique<TSQLMO>(); },
                                [](const QStringList &f, TSQLRecord &r) {
                                    auto &mo = static_cast<TSQLMO &>(r);
                                    mo.Name = f[0];
@@ -51,33 +54,41 @@ const SeedRule &moRule()
                                    mo.Address = f[2];
                                    mo.Region = f[3];
                                },
-                               4, "Name"};
+                               4,
+                               "Name"};
     return rule;
 }
 
 const SeedRule &planRule()
 {
-    static const SeedRule rule{"плана", "Plan.csv", TSQLPlan::tableInfo(), [] { return std::make_unique<TSQLPlan>(); },
+    static const SeedRule rule{"плана",
+                               "Plan.csv",
+                               TSQLPlan::tableInfo(),
+                               [] { return std::make_unique<TSQLPlan>(); },
                                [](const QStringList &f, TSQLRecord &r) {
                                    auto &plan = static_cast<TSQLPlan &>(r);
                                    plan.MO = f[0];
                                    plan.M = integerField(f[1]);
                                    plan.W = integerField(f[2]);
                                },
-                               3, "MO"};
+                               3,
+                               "MO"};
     return rule;
 }
 
 const SeedRule &diagnosisRule()
 {
-    static const SeedRule rule{"диагнозов МКБ-10", "MKB10.csv", TSQLPersonDiagnose::tableInfo(),
+    static const SeedRule rule{"диагнозов МКБ-10",
+                               "MKB10.csv",
+                               TSQLPersonDiagnose::tableInfo(),
                                [] { return std::make_unique<TSQLPersonDiagnose>(); },
                                [](const QStringList &f, TSQLRecord &r) {
                                    auto &diagnosis = static_cast<TSQLPersonDiagnose &>(r);
                                    diagnosis.Code = f[0];
                                    diagnosis.Desc = f[1];
                                },
-                               2, "Code"};
+                               2,
+                               "Code"};
     return rule;
 }
 

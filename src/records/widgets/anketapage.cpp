@@ -54,8 +54,7 @@ QIcon FrequencyButtonIcon(const QStyle *style)
 }
 
 // The tree view draws no grid of its own, and a style sheet border would hide the item colours.
-class GridDelegate : public QStyledItemDelegate
-{
+class GridDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
@@ -73,10 +72,7 @@ public:
 
 } // namespace
 
-AnketaPage::AnketaPage(QWidget *parent)
-    : QWidget(parent)
-    , m_tree(new QTreeWidget(this))
-    , m_menu(new QMenu(this))
+AnketaPage::AnketaPage(QWidget *parent) : QWidget(parent), m_tree(new QTreeWidget(this)), m_menu(new QMenu(this))
 {
     setObjectName("tsAnketa");
     auto *layout = new QVBoxLayout(this);

@@ -11,8 +11,7 @@ class QTreeWidgetItem;
 
 // Page "Анамнестическая анкета": the questionnaire tree of the current student. Yes/no lines are
 // answered by a click anywhere on the line or on the check box; the frequency line by a menu.
-class AnketaPage : public QWidget
-{
+class AnketaPage : public QWidget {
     Q_OBJECT
 public:
     explicit AnketaPage(QWidget *parent = nullptr);

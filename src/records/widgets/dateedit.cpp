@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyleOption>
-#include <QValidator>
 #include <QVBoxLayout>
+#include <QValidator>
 
 #include <functional>
 
@@ -22,12 +22,10 @@ const QString kDateFormat = QStringLiteral("dd.MM.yyyy");
 // Keeps the text a prefix of dd.MM.yyyy: only digits get in, the dots are put between the groups
 // as soon as a digit follows them, so a backspace never fights a dot that comes back by itself.
 // A field left with something that is not a whole date gets back the date it had before the edit.
-class DateValidator : public QValidator
-{
+class DateValidator : public QValidator {
 public:
     DateValidator(std::function<QString()> textBeforeEdit, QObject *parent)
-        : QValidator(parent)
-        , m_textBeforeEdit(std::move(textBeforeEdit))
+        : QValidator(parent), m_textBeforeEdit(std::move(textBeforeEdit))
     {
     }
 
@@ -83,8 +81,7 @@ QIcon dropDownArrow(const QWidget *widget)
 
 } // namespace
 
-DateEdit::DateEdit(QWidget *parent)
-    : QLineEdit(parent)
+DateEdit::DateEdit(QWidget *parent) : QLineEdit(parent)
 {
     setValidator(new DateValidator([this] { return m_textBeforeEdit; }, this));
     setMaxLength(kDateFormat.size());
@@ -116,13 +113,14 @@ void DateEdit::takeDateFromText()
 
 void DateEdit::keyPressEvent(QKeyEvent *event)
 {
-    const bool dropDown = event->key() == Qt::Key_F4
-        || (event->key() == Qt::Key_Down && (event->modifiers() & Qt::AltModifier));
+    const bool dropDown =
+        event->key() == Qt::Key_F4 || (event->key() == Qt::Key_Down && (event->modifiers() & Qt::AltModifier));
     if (dropDown) {
         showCalendar();
         return;
     }
-    if (TypesCharacter(*event) && event->text().front().isDigit() && !hasSelectedText() && text().size() == kDateFormat.size())
+    if (TypesCharacter(*event) && event->text().front().isDigit() && !hasSelectedText()
+        && text().size() == kDateFormat.size())
         selectDigitToOverwrite();
     QLineEdit::keyPressEvent(event);
 }

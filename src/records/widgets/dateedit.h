@@ -5,8 +5,7 @@
 // A date field that may stay empty: the empty field means "no date". The user types the digits
 // (the dots come by themselves), over the digits of a date it holds, or picks the day in a
 // drop-down calendar.
-class DateEdit : public QLineEdit
-{
+class DateEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit DateEdit(QWidget *parent = nullptr);

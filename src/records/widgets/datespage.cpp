@@ -3,9 +3,7 @@
 
 #include "records/widgets/entermovesfocus.h"
 
-DatesPage::DatesPage(QWidget *parent)
-    : QWidget(parent)
-    , m_ui(std::make_unique<Ui::DatesPage>())
+DatesPage::DatesPage(QWidget *parent) : QWidget(parent), m_ui(std::make_unique<Ui::DatesPage>())
 {
     m_ui->setupUi(this);
     const std::pair<QPushButton *, FillTag> fillButtons[] = {
@@ -31,8 +29,7 @@ QList<DateEdit *> DatesPage::doctorDates() const
 
 QList<DateEdit *> DatesPage::testDates() const
 {
-    return {m_ui->dedtDateAnalizKr, m_ui->dedtDateAMochi, m_ui->dedtDateEkg, m_ui->dedtDateFlur,
-            m_ui->dedtDatePikf};
+    return {m_ui->dedtDateAnalizKr, m_ui->dedtDateAMochi, m_ui->dedtDateEkg, m_ui->dedtDateFlur, m_ui->dedtDatePikf};
 }
 
 void DatesPage::FillDatesObsl(int tag, const QDate &today)

@@ -10,8 +10,7 @@ class DatesPage;
 }
 
 // Page "Даты осмотра и причины": the dates of the doctors' examinations and of the tests.
-class DatesPage : public QWidget
-{
+class DatesPage : public QWidget {
     Q_OBJECT
 public:
     // Which dates FillDatesObsl fills; the values are the tags of its buttons.
@@ -19,7 +18,6 @@ public:
 
     explicit DatesPage(QWidget *parent = nullptr);
     ~DatesPage() override;
-
 
     // Copies the examination date, or today when it is empty, into the dates the tag names.
     void FillDatesObsl(int tag, const QDate &today);

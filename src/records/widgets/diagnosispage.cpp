@@ -134,9 +134,7 @@ private:
 };
 
 DiagnosisPage::DiagnosisPage(ClientSource client, Notify notify, QWidget *parent)
-    : QWidget(parent)
-    , m_client(std::move(client))
-    , m_notify(std::move(notify))
+    : QWidget(parent), m_client(std::move(client)), m_notify(std::move(notify))
 {
     setObjectName(QStringLiteral("tsDS"));
     buildControls();
@@ -526,7 +524,8 @@ void DiagnosisPage::fitColumns()
         int caption = 0;
         for (const QString &word : DiagnosesHeaders[column].split(u' '))
             caption = std::max(caption, metrics.horizontalAdvance(word));
-        wanted << std::max(static_cast<const QAbstractItemView *>(m_grid)->sizeHintForColumn(column), caption + CellPadding);
+        wanted << std::max(static_cast<const QAbstractItemView *>(m_grid)->sizeHintForColumn(column),
+                           caption + CellPadding);
         total += wanted.back();
     }
     const double share = double(m_grid->viewport()->width()) / total;

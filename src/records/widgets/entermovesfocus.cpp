@@ -11,8 +11,7 @@ void EnterMovesFocus::install(QWidget *page)
     auto *filter = new EnterMovesFocus(page);
     for (QWidget *field : page->findChildren<QWidget *>()) {
         // An editable combo box takes the keys for its own line edit.
-        const bool lineEdit = qobject_cast<QLineEdit *>(field)
-            && !qobject_cast<QComboBox *>(field->parentWidget());
+        const bool lineEdit = qobject_cast<QLineEdit *>(field) && !qobject_cast<QComboBox *>(field->parentWidget());
         if (lineEdit || qobject_cast<QComboBox *>(field) || qobject_cast<QRadioButton *>(field))
             field->installEventFilter(filter);
     }

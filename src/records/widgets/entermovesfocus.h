@@ -5,8 +5,7 @@ class QWidget;
 
 // Enter in a field of a data-entry page moves on to the next field, as Tab does, so that a
 // record is typed through without reaching for the Tab key or the mouse.
-class EnterMovesFocus : public QObject
-{
+class EnterMovesFocus : public QObject {
     Q_OBJECT
 public:
     // Watches the edits, combo boxes and radio buttons inside page; owned by page.

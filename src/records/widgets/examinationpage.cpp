@@ -3,9 +3,7 @@
 
 #include "records/widgets/entermovesfocus.h"
 
-ExaminationPage::ExaminationPage(QWidget *parent)
-    : QWidget(parent)
-    , m_ui(std::make_unique<Ui::ExaminationPage>())
+ExaminationPage::ExaminationPage(QWidget *parent) : QWidget(parent), m_ui(std::make_unique<Ui::ExaminationPage>())
 {
     m_ui->setupUi(this);
     EnterMovesFocus::install(this);

@@ -14,13 +14,9 @@ namespace {
 
 // Watches one object that receives the keys meant for `edit`: the field itself, the combo box
 // around it or the combo box's suggestion popup.
-class FieldKeyFilter : public QObject
-{
+class FieldKeyFilter : public QObject {
 public:
-    FieldKeyFilter(QObject *watched, QLineEdit *edit, KeyField field)
-        : QObject(watched)
-        , m_edit(edit)
-        , m_field(field)
+    FieldKeyFilter(QObject *watched, QLineEdit *edit, KeyField field) : QObject(watched), m_edit(edit), m_field(field)
     {
         watched->installEventFilter(this);
     }
@@ -35,8 +31,7 @@ protected:
             return false;
         const QChar typed = key->text().front();
         const QChar filtered = FilterFieldKey(
-            m_field, typed,
-            {m_edit->text(), QLocale().decimalPoint().front(), CanSwitchKeyboardLayout()});
+            m_field, typed, {m_edit->text(), QLocale().decimalPoint().front(), CanSwitchKeyboardLayout()});
         if (filtered == typed)
             return false;
         // Inserted like a typed character: the length limit, the validator and the suggestions
@@ -64,10 +59,8 @@ T *field(const QWidget *root, const char *name)
 
 bool TypesCharacter(const QKeyEvent &key)
 {
-    constexpr Qt::KeyboardModifiers shortcutModifiers =
-        Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
-    return !(key.modifiers() & shortcutModifiers) && key.text().size() == 1
-        && key.text().front().isPrint();
+    constexpr Qt::KeyboardModifiers shortcutModifiers = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    return !(key.modifiers() & shortcutModifiers) && key.text().size() == 1 && key.text().front().isPrint();
 }
 
 QChar FilterFieldKey(KeyField field, QChar typed, const KeyContext &context)

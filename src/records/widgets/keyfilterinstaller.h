@@ -8,16 +8,15 @@ class QKeyEvent;
 class QWidget;
 
 enum class KeyField {
-    Name,     // cbbFam, cbbIm, cbbOt
-    Number,   // edtMass, edtRost
+    Name, // cbbFam, cbbIm, cbbOt
+    Number, // edtMass, edtRost
     Pressure, // edtArtDavl
 };
 
 // What the filters look at besides the key itself.
-struct KeyContext
-{
-    QString text;         // the field's current text
-    QChar decimalPoint;   // of the number format in use
+struct KeyContext {
+    QString text; // the field's current text
+    QChar decimalPoint; // of the number format in use
     bool canSwitchLayout; // false: a name field maps Latin keys to Russian letters itself
 };
 

@@ -63,18 +63,16 @@ bool isPrintable(const QKeyEvent *key)
 
 } // namespace
 
-PersonalPage::PersonalPage(QWidget *parent)
-    : QWidget(parent)
-    , m_ui(std::make_unique<Ui::PersonalPage>())
+PersonalPage::PersonalPage(QWidget *parent) : QWidget(parent), m_ui(std::make_unique<Ui::PersonalPage>())
 {
     m_ui->setupUi(this);
-    for (QComboBox *combo : {m_ui->cbbFam, m_ui->cbbIm, m_ui->cbbOt, m_ui->cbbGorod,
-                             m_ui->cbbPoselok, m_ui->cbbUlica, m_ui->cbbSPComp}) {
+    for (QComboBox *combo :
+         {m_ui->cbbFam, m_ui->cbbIm, m_ui->cbbOt, m_ui->cbbGorod, m_ui->cbbPoselok, m_ui->cbbUlica, m_ui->cbbSPComp}) {
         makeSuggestingField(combo);
     }
     // The insurance companies stay in the order they were first entered.
-    for (QComboBox *combo : {m_ui->cbbFam, m_ui->cbbIm, m_ui->cbbOt, m_ui->cbbGorod,
-                             m_ui->cbbPoselok, m_ui->cbbUlica, m_ui->cbbUZ}) {
+    for (QComboBox *combo :
+         {m_ui->cbbFam, m_ui->cbbIm, m_ui->cbbOt, m_ui->cbbGorod, m_ui->cbbPoselok, m_ui->cbbUlica, m_ui->cbbUZ}) {
         keepSorted(combo);
     }
     m_ui->cbbUZ->installEventFilter(this);
@@ -109,8 +107,8 @@ bool PersonalPage::eventFilter(QObject *watched, QEvent *event)
     // The institution list is long: the first letter typed opens it, and the list itself then
     // jumps to the names that begin with what is typed.
     QComboBox *institutions = m_ui->cbbUZ;
-    if (watched == institutions && event->type() == QEvent::KeyPress
-        && isPrintable(static_cast<QKeyEvent *>(event)) && !institutions->view()->isVisible()) {
+    if (watched == institutions && event->type() == QEvent::KeyPress && isPrintable(static_cast<QKeyEvent *>(event))
+        && !institutions->view()->isVisible()) {
         institutions->showPopup();
         QCoreApplication::sendEvent(institutions->view(), event);
         return true;

@@ -8,8 +8,7 @@ class PersonalPage;
 
 // Page "Данные по подростку": the student's personal data, educational institution and either
 // the insurance policy or, for a student who did not take the examination, the reason why.
-class PersonalPage : public QWidget
-{
+class PersonalPage : public QWidget {
     Q_OBJECT
 public:
     explicit PersonalPage(QWidget *parent = nullptr);

@@ -6,9 +6,7 @@
 #include <QRadioButton>
 
 RadioGroup::RadioGroup(QWidget *parent)
-    : QGroupBox(parent)
-    , m_buttons(new QButtonGroup(this))
-    , m_layout(new QHBoxLayout(this))
+    : QGroupBox(parent), m_buttons(new QButtonGroup(this)), m_layout(new QHBoxLayout(this))
 {
     // Choices stay side by side at their natural width instead of spreading over a wide box.
     m_layout->addStretch();

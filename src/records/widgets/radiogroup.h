@@ -7,8 +7,7 @@ class QHBoxLayout;
 
 // A titled box of mutually exclusive choices, addressed by item index or by item text. A flat
 // group draws no box at all: it stands in a row of a form whose label names it.
-class RadioGroup : public QGroupBox
-{
+class RadioGroup : public QGroupBox {
     Q_OBJECT
     Q_PROPERTY(QStringList items READ items WRITE setItems)
     Q_PROPERTY(int itemIndex READ itemIndex WRITE setItemIndex NOTIFY itemIndexChanged USER true)

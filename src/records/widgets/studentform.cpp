@@ -14,19 +14,19 @@ namespace {
 
 // How a control shows a column.
 enum class Kind {
-    Text,          // edit or combo box text
-    ListItem,      // drop-down list: the item with that text, no selection when none has it
+    Text, // edit or combo box text
+    ListItem, // drop-down list: the item with that text, no selection when none has it
     ListItemFirst, // drop-down list falling back to its first item
-    Reason,        // the reason of a student who did not pass: empty unless "Не проходил"
-    Check,         // check box, 0/1
-    Course,        // radio item number 1..5, 0 for none
-    Sex,           // "Мужской" for "М", else "Женский"; stored as the first letter
-    RadioText,     // radio item text, the first item when none matches
-    YesNo,         // radio "НЕТ"/"ДА"
-    Real,          // number text, empty for 0
-    Date,          // date edit, empty for no date
-    FemaleDate,    // date stored only for a student who is not male
-    FlurDate,      // date stored only without the fluorography exemption
+    Reason, // the reason of a student who did not pass: empty unless "Не проходил"
+    Check, // check box, 0/1
+    Course, // radio item number 1..5, 0 for none
+    Sex, // "Мужской" for "М", else "Женский"; stored as the first letter
+    RadioText, // radio item text, the first item when none matches
+    YesNo, // radio "НЕТ"/"ДА"
+    Real, // number text, empty for 0
+    Date, // date edit, empty for no date
+    FemaleDate, // date stored only for a student who is not male
+    FlurDate, // date stored only without the fluorography exemption
 };
 
 // What a clear of the form puts into a control.
@@ -226,7 +226,7 @@ void StudentForm::saveField(int i, TSQLPatients &student)
         break;
     case Kind::FlurDate:
         value = control<QCheckBox>("cbMedOtvod")->isChecked() ? QDateTime()
-                                                               : DateValue(control<DateEdit>(f.control)->date());
+                                                              : DateValue(control<DateEdit>(f.control)->date());
         break;
     }
     setColumn(student, f.column, value);

@@ -6,7 +6,6 @@
 #include <QWidget>
 #include <functional>
 
-
 class StudentForm {
 public:
     // The controls are found by name under the root (the window's page control).

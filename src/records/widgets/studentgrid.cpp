@@ -33,7 +33,7 @@ protected:
 bool asksForFullText(const QMouseEvent *event)
 {
     return event->button() == Qt::RightButton
-        || (event->button() == Qt::LeftButton && event->modifiers().testFlag(Qt::ControlModifier));
+           || (event->button() == Qt::LeftButton && event->modifiers().testFlag(Qt::ControlModifier));
 }
 
 } // namespace
@@ -114,9 +114,8 @@ void StudentGrid::measureColumns()
 {
     const ResultTable &table = m_model->Table();
     const int columns = m_model->columnCount();
-    const TextWidths texts = MeasureTexts(table, columns, font(), [this](int row, int column) {
-        return m_model->CellText(row, column);
-    });
+    const TextWidths texts =
+        MeasureTexts(table, columns, font(), [this](int row, int column) { return m_model->CellText(row, column); });
     const int textMargin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
     const int cellPadding = 2 * textMargin + (showGrid() ? 1 : 0);
     QList<int> first;

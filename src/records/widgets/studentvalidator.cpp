@@ -22,21 +22,23 @@ QString frameRule(const QString &frame, const char *colour, const char *activeCo
 {
     return QStringLiteral("*[%1=\"%2\"] { border: 2px solid %3; }"
                           "*[%1=\"%2\"]:focus, *[%1=\"%2\"]:hover { border-color: %4; }")
-        .arg(QLatin1String(FrameProperty), frame, QLatin1String(colour),
-             QLatin1String(activeColour));
+        .arg(QLatin1String(FrameProperty), frame, QLatin1String(colour), QLatin1String(activeColour));
 }
 
 // Lime and red, darker while the control has the focus or the mouse; a control without the
 // property matches no rule and keeps its own look.
-const QString FrameStyle =
-    frameRule(Valid, "#00FF00", "#008000") + frameRule(Invalid, "#FF0000", "#800000");
+const QString FrameStyle = frameRule(Valid, "#00FF00", "#008000") + frameRule(Invalid, "#FF0000", "#800000");
 
 const char *const ValidatedControls[] = {
-    "cbbUZ", "cbbFam", "cbbIm", "cbbOt", "dedtDr", "cbbGorod", "cbbPoselok", "cbbUlica", "edtDom",
-    "edtSPSer", "edtSPNum", "cbbSPComp",
-    "edtMass", "edtRost", "edtArtDavl",
-    "dedtDateObsl", "dedtDatePediator", "dedtDateOkulist", "dedtDateOtalor", "dedtDatePolov",
-    "dedtDateAnalizKr", "dedtDateAMochi", "dedtDateEkg", "dedtDateFlur", "dedtDatePikf",
+    "cbbUZ",          "cbbFam",           "cbbIm",
+    "cbbOt",          "dedtDr",           "cbbGorod",
+    "cbbPoselok",     "cbbUlica",         "edtDom",
+    "edtSPSer",       "edtSPNum",         "cbbSPComp",
+    "edtMass",        "edtRost",          "edtArtDavl",
+    "dedtDateObsl",   "dedtDatePediator", "dedtDateOkulist",
+    "dedtDateOtalor", "dedtDatePolov",    "dedtDateAnalizKr",
+    "dedtDateAMochi", "dedtDateEkg",      "dedtDateFlur",
+    "dedtDatePikf",
 };
 
 void setFrame(QWidget *control, const QString &frame)
@@ -77,8 +79,7 @@ bool takeFilled(QWidget *control)
 
 } // namespace
 
-StudentValidator::StudentValidator(QTabWidget *pages)
-    : m_pages(pages)
+StudentValidator::StudentValidator(QTabWidget *pages) : m_pages(pages)
 {
     for (const char *name : ValidatedControls)
         control(name)->setStyleSheet(FrameStyle);
@@ -103,11 +104,9 @@ bool StudentValidator::ValidateStudent(const QDate &today)
     bool examination = CheckNumbers({{"edtMass", MassLimit}, {"edtRost", HeightLimit}});
     examination = CheckPressure("edtArtDavl") && examination;
 
-    bool dates = control<QCheckBox>("cbMedOtvod")->isChecked()
-        || CheckDates({"dedtDateFlur"}, today, true);
-    dates = CheckDates({"dedtDateObsl", "dedtDatePediator", "dedtDateAnalizKr", "dedtDateAMochi"},
-                       today, true)
-        && dates;
+    bool dates = control<QCheckBox>("cbMedOtvod")->isChecked() || CheckDates({"dedtDateFlur"}, today, true);
+    dates =
+        CheckDates({"dedtDateObsl", "dedtDatePediator", "dedtDateAnalizKr", "dedtDateAMochi"}, today, true) && dates;
 
     BringForwardFirstFailure(personal, examination, dates);
     return personal && examination && dates;
@@ -129,8 +128,7 @@ bool StudentValidator::CheckFilled(std::initializer_list<const char *> names)
     return passed;
 }
 
-bool StudentValidator::CheckDates(std::initializer_list<const char *> names, const QDate &today,
-                                  bool recent)
+bool StudentValidator::CheckDates(std::initializer_list<const char *> names, const QDate &today, bool recent)
 {
     bool passed = true;
     for (const char *name : names) {
@@ -175,8 +173,7 @@ bool StudentValidator::CheckAddress()
     return CheckFilled({"cbbPoselok", "edtDom"});
 }
 
-void StudentValidator::BringForwardFirstFailure(bool personalPassed, bool examinationPassed,
-                                                bool datesPassed)
+void StudentValidator::BringForwardFirstFailure(bool personalPassed, bool examinationPassed, bool datesPassed)
 {
     const std::pair<const char *, bool> pages[] = {
         {"tsVrach1", personalPassed}, {"tsVrach2", examinationPassed}, {"tsDates", datesPassed}};

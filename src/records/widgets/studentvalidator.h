@@ -10,8 +10,7 @@ class QWidget;
 // The check of the examination form before a save (ValidateStudent). Every checked control is
 // framed green when it passes and red when it fails, and the first page holding a failure is
 // brought to the front, so that the user sees at once what to correct.
-class StudentValidator
-{
+class StudentValidator {
 public:
     // `pages` holds "Данные по подростку", "Обследование" and "Даты осмотра и причины"; the
     // controls are found under it by name.

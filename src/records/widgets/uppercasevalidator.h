@@ -3,8 +3,7 @@
 // validator sees typed, pasted and programmatically set text alike and leaves the cursor be.
 #include <QValidator>
 
-class UpperCaseValidator : public QValidator
-{
+class UpperCaseValidator : public QValidator {
 public:
     using QValidator::QValidator;
 

@@ -27,6 +27,6 @@ private:
     QVariant Ask(const ReportDataset &dataset, const QString &variable);
 
     const ReportDatasets &m_datasets;
-    QHash<QString, int> m_records;  // by dataset name in lower case
+    QHash<QString, int> m_records; // by dataset name in lower case
     QHash<QString, QVariant> m_answers; // by dataset, variable and record number
 };

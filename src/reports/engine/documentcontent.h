@@ -22,7 +22,7 @@ struct ContentTable {
     int columns = 0;
     bool bordered = false;
     QList<double> columnPercents; // share of the page's width, 0 where the template gave none
-    QList<ContentCell> cells;     // each merged cell once, at its top-left position
+    QList<ContentCell> cells; // each merged cell once, at its top-left position
 };
 
 // A line of a paragraph (never empty) or a table.

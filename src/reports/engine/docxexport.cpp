@@ -107,7 +107,8 @@ private:
         if (table.bordered) {
             Open(QStringLiteral("tblBorders"));
             for (const char *side : {"top", "left", "bottom", "right", "insideH", "insideV"})
-                Element(QString::fromLatin1(side), {{"val", "single"}, {"sz", "4"}, {"space", "0"}, {"color", "000000"}});
+                Element(QString::fromLatin1(side),
+                        {{"val", "single"}, {"sz", "4"}, {"space", "0"}, {"color", "000000"}});
             Close();
         }
         Close();
@@ -138,8 +139,8 @@ private:
             }
             const bool starts = cell->row == row;
             const QString merge = cell->rowSpan == 1 ? QString()
-                                  : starts            ? QStringLiteral("restart")
-                                                      : QStringLiteral("continue");
+                                  : starts           ? QStringLiteral("restart")
+                                                     : QStringLiteral("continue");
             TableCell(cell->columnSpan, merge, starts ? cell->text : QString());
             column = cell->column + cell->columnSpan;
         }

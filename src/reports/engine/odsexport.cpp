@@ -32,7 +32,10 @@ public:
         }
     }
     void endElement(const char *) override { m_writer.writeEndElement(); }
-    void characters(const librevenge::RVNGString &text) override { m_writer.writeCharacters(QString::fromUtf8(text.cstr())); }
+    void characters(const librevenge::RVNGString &text) override
+    {
+        m_writer.writeCharacters(QString::fromUtf8(text.cstr()));
+    }
 
     const QByteArray &Bytes() const { return m_bytes; }
 
@@ -57,8 +60,7 @@ librevenge::RVNGPropertyList PageProperties(const QPageLayout &layout)
     page.insert("fo:margin-right", margins.right());
     page.insert("fo:margin-top", margins.top());
     page.insert("fo:margin-bottom", margins.bottom());
-    page.insert("style:print-orientation",
-                layout.orientation() == QPageLayout::Landscape ? "landscape" : "portrait");
+    page.insert("style:print-orientation", layout.orientation() == QPageLayout::Landscape ? "landscape" : "portrait");
     return page;
 }
 

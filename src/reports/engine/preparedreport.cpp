@@ -102,8 +102,9 @@ QList<PackageEntry> WithPageStyles(QList<PackageEntry> entries, const QPageLayou
     const QByteArray manifestEnd = "</manifest:manifest>";
     for (PackageEntry &entry : entries) {
         if (entry.name == QLatin1String("META-INF/manifest.xml") && entry.bytes.contains(manifestEnd))
-            entry.bytes.replace(manifestEnd, R"(<manifest:file-entry manifest:media-type="text/xml" manifest:full-path="styles.xml"/>)"
-                                                 + manifestEnd);
+            entry.bytes.replace(
+                manifestEnd, R"(<manifest:file-entry manifest:media-type="text/xml" manifest:full-path="styles.xml"/>)"
+                                 + manifestEnd);
     }
     entries.append({QStringLiteral("styles.xml"), OdtPageStyles(layout)});
     return entries;
@@ -158,7 +159,8 @@ void PreparedReport::Paint(QPagedPaintDevice &device) const
             const QRectF area(QPointF(0, sheet * content->pageSize().height()), content->pageSize());
             DrawArea(painter, *content, area, QPointF(0, 0));
             if (footerHeight > 0)
-                DrawArea(painter, *footer, QRectF(QPointF(0, 0), footer->size()), QPointF(0, device.height() - footerHeight));
+                DrawArea(painter, *footer, QRectF(QPointF(0, 0), footer->size()),
+                         QPointF(0, device.height() - footerHeight));
         }
     }
 }
@@ -234,17 +236,16 @@ void PreparedReport::WriteXlsx(const QString &path) const
 void PreparedReport::WriteByExtension(const QString &path) const
 {
     using Writer = void (PreparedReport::*)(const QString &) const;
-    static const QHash<QString, Writer> writers{{QStringLiteral("pdf"), &PreparedReport::WritePdf},
-                                                {QStringLiteral("odt"), &PreparedReport::WriteOdt},
-                                                {QStringLiteral("ods"), &PreparedReport::WriteOds},
-                                                {QStringLiteral("docx"), &PreparedReport::WriteDocx},
-                                                {QStringLiteral("html"), &PreparedReport::WriteHtml},
-                                                {QStringLiteral("txt"), &PreparedReport::WriteText},
-                                                {QStringLiteral("xlsx"), &PreparedReport::WriteXlsx}};
+    static const QHash<QString, Writer> writers{
+        {QStringLiteral("pdf"), &PreparedReport::WritePdf},   {QStringLiteral("odt"), &PreparedReport::WriteOdt},
+        {QStringLiteral("ods"), &PreparedReport::WriteOds},   {QStringLiteral("docx"), &PreparedReport::WriteDocx},
+        {QStringLiteral("html"), &PreparedReport::WriteHtml}, {QStringLiteral("txt"), &PreparedReport::WriteText},
+        {QStringLiteral("xlsx"), &PreparedReport::WriteXlsx}};
     const Writer writer = writers.value(QFileInfo(path).suffix().toLower());
     if (!writer)
-        throw ReportError(QStringLiteral("Отчет нельзя сохранить в файл %1: выберите формат PDF, ODT, ODS, DOCX, HTML, TXT или XLSX")
-                              .arg(QDir::toNativeSeparators(path)));
+        throw ReportError(
+            QStringLiteral("Отчет нельзя сохранить в файл %1: выберите формат PDF, ODT, ODS, DOCX, HTML, TXT или XLSX")
+                .arg(QDir::toNativeSeparators(path)));
     (this->*writer)(path);
 }
 
@@ -275,9 +276,11 @@ QString PreparedReport::MergedHtml() const
     QString body;
     for (const PreparedPage &page : m_pages) {
         const QString html = page.content + page.footer;
-        body += body.isEmpty() ? html : QStringLiteral("<div style=\"page-break-before: always\">") + html
-                                             + QStringLiteral("</div>");
+        body += body.isEmpty()
+                    ? html
+                    : QStringLiteral("<div style=\"page-break-before: always\">") + html + QStringLiteral("</div>");
     }
     return QStringLiteral("<!DOCTYPE html>\n")
-           + Html(body, QStringLiteral("<style>@page { size: A4 %1; margin: 10mm; }</style>").arg(CssOrientation(m_layout)));
+           + Html(body,
+                  QStringLiteral("<style>@page { size: A4 %1; margin: 10mm; }</style>").arg(CssOrientation(m_layout)));
 }

@@ -14,7 +14,7 @@ class QTextDocument;
 
 struct PreparedPage {
     QString content; // HTML of the page body
-    QString footer;  // HTML of the page footer, empty when the page has none
+    QString footer; // HTML of the page footer, empty when the page has none
 };
 
 class PreparedReport {

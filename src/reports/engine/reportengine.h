@@ -9,9 +9,9 @@
 //       <div data-footer="">…</div>   inside a page: printed at the foot of each of its sheets
 //   </body></html>
 // Texts hold bracket expressions ([card."FIO"], [Date], [SUM(&lt;StudSum."CA">)], [IIF(…)], see
-// expression.h; XHTML wants "<" written "&lt;", or the angle brackets left out); elements may carry data-block, data-master, data-cell, data-html and data-format
-// (see templateexpander.h). Dataset names match without regard to case; a name nobody answers
-// prints empty.
+// expression.h; XHTML wants "<" written "&lt;", or the angle brackets left out); elements may carry data-block,
+// data-master, data-cell, data-html and data-format (see templateexpander.h). Dataset names match without regard to
+// case; a name nobody answers prints empty.
 #include "reports/engine/preparedreport.h"
 #include "reports/engine/reporterror.h"
 #include "reports/reportdata.h"

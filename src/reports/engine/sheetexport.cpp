@@ -25,7 +25,8 @@ public:
         for (int column = 0; column < table.columnPercents.size(); ++column)
             Widen(column, table.columnPercents[column] / 100 * SheetWidthChars);
         for (const ContentCell &cell : table.cells)
-            m_page.cells.append({m_row + cell.row, cell.column, cell.rowSpan, cell.columnSpan, cell.text, table.bordered});
+            m_page.cells.append(
+                {m_row + cell.row, cell.column, cell.rowSpan, cell.columnSpan, cell.text, table.bordered});
         m_row += table.rows;
     }
     const SheetPage &Page() const { return m_page; }
@@ -61,7 +62,8 @@ private:
         const auto row = lxw_row_t(cell.row);
         const auto column = lxw_col_t(cell.column);
         if (cell.rowSpan > 1 || cell.columnSpan > 1)
-            worksheet_merge_range(m_sheet, row, column, row + cell.rowSpan - 1, column + cell.columnSpan - 1, "", format);
+            worksheet_merge_range(m_sheet, row, column, row + cell.rowSpan - 1, column + cell.columnSpan - 1, "",
+                                  format);
         if (number)
             worksheet_write_number(m_sheet, row, column, *number, format);
         else
@@ -81,7 +83,8 @@ private:
             if (decimals < 0)
                 format_set_text_wrap(format);
             else
-                format_set_num_format(format, (decimals ? "0." + QByteArray(decimals, '0') : QByteArray("0")).constData());
+                format_set_num_format(format,
+                                      (decimals ? "0." + QByteArray(decimals, '0') : QByteArray("0")).constData());
         }
         return format;
     }

@@ -19,8 +19,8 @@ struct PageCell {
 };
 
 struct SheetPage {
-    QList<PageCell> cells;        // by row, then by column
-    QHash<int, double> widths;    // columns' widths in characters, where a table gave them
+    QList<PageCell> cells; // by row, then by column
+    QHash<int, double> widths; // columns' widths in characters, where a table gave them
 };
 
 SheetPage LayOutSheet(const QList<ContentItem> &items);

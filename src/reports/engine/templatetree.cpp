@@ -42,8 +42,7 @@ TemplateNode ReadElement(QXmlStreamReader &reader)
 
 bool TemplateNode::HasAttribute(const QString &attribute) const
 {
-    return std::any_of(attributes.begin(), attributes.end(),
-                       [&](const auto &pair) { return pair.first == attribute; });
+    return std::any_of(attributes.begin(), attributes.end(), [&](const auto &pair) { return pair.first == attribute; });
 }
 
 QString TemplateNode::Attribute(const QString &attribute) const

@@ -9,7 +9,7 @@
 struct TemplateNode {
     enum class Kind {
         Element,
-        Text,   // text, escaped when written
+        Text, // text, escaped when written
         Markup, // HTML written as it is: the values filled in, already escaped where they must be
     };
 

@@ -64,8 +64,9 @@ QList<PackageEntry> ReadZipPackage(const QByteArray &package)
     QList<PackageEntry> entries;
     for (zip_int64_t index = 0; index < zip_get_num_entries(zip, 0); ++index) {
         zip_stat_t stat;
-        zip_file_t *file = zip_stat_index(zip, zip_uint64_t(index), 0, &stat) == 0 ? zip_fopen_index(zip, zip_uint64_t(index), 0)
-                                                                                    : nullptr;
+        zip_file_t *file = zip_stat_index(zip, zip_uint64_t(index), 0, &stat) == 0
+                               ? zip_fopen_index(zip, zip_uint64_t(index), 0)
+                               : nullptr;
         QByteArray bytes(file ? qsizetype(stat.size) : 0, Qt::Uninitialized);
         const bool read = file && zip_fread(file, bytes.data(), stat.size) == zip_int64_t(stat.size);
         if (file)

@@ -3,8 +3,8 @@
 #include "common/files.h"
 
 #include <QBarCategoryAxis>
-#include <QBarSet>
 #include <QBarSeries>
+#include <QBarSet>
 #include <QChart>
 #include <QChartView>
 #include <QCoreApplication>
@@ -103,8 +103,8 @@ int largestValue(const CampaignChart &chart)
 // The tips of the bar sets, in the sets' order; the chart keeps them as long as its series.
 void addBars(QChart *chart, const CampaignChart &data, std::shared_ptr<QList<QStringList>> tips)
 {
-    QAbstractBarSeries *bars = reversed(data) ? static_cast<QAbstractBarSeries *>(new QHorizontalBarSeries)
-                                              : new QBarSeries;
+    QAbstractBarSeries *bars =
+        reversed(data) ? static_cast<QAbstractBarSeries *>(new QHorizontalBarSeries) : new QBarSeries;
     for (int s = 0; s < data.series.size(); ++s) {
         const CampaignSeries &series = data.series[s];
         auto *set = new QBarSet(series.name);
@@ -220,17 +220,19 @@ void connectTips(QChart *chart, const std::shared_ptr<QList<QStringList>> &tips)
                     showTip(chart, on ? tips->value(s).value(index) : QString());
                 });
         } else if (auto *xy = qobject_cast<QLineSeries *>(series)) {
-            QObject::connect(xy, &QLineSeries::hovered, xy, [chart, tips, xy, l = line++](const QPointF &point, bool on) {
-                if (!on) {
-                    showTip(chart, {});
-                    return;
-                }
-                const QList<QPointF> points = xy->points();
-                const auto nearest = std::min_element(points.begin(), points.end(), [&](const QPointF &a, const QPointF &b) {
-                    return std::abs(a.x() - point.x()) < std::abs(b.x() - point.x());
+            QObject::connect(
+                xy, &QLineSeries::hovered, xy, [chart, tips, xy, l = line++](const QPointF &point, bool on) {
+                    if (!on) {
+                        showTip(chart, {});
+                        return;
+                    }
+                    const QList<QPointF> points = xy->points();
+                    const auto nearest =
+                        std::min_element(points.begin(), points.end(), [&](const QPointF &a, const QPointF &b) {
+                            return std::abs(a.x() - point.x()) < std::abs(b.x() - point.x());
+                        });
+                    showTip(chart, tips->value(l).value(int(nearest - points.begin())));
                 });
-                showTip(chart, tips->value(l).value(int(nearest - points.begin())));
-            });
         }
     }
 }
@@ -373,8 +375,8 @@ const QStringList &CampaignFileExtensions()
 void WriteCampaignCharts(const QList<CampaignChart> &charts, const QString &path)
 {
     const QString extension = QFileInfo(path).suffix().toLower();
-    const auto writer = std::find_if(writers().begin(), writers().end(),
-                                     [&](const auto &w) { return w.first == extension; });
+    const auto writer =
+        std::find_if(writers().begin(), writers().end(), [&](const auto &w) { return w.first == extension; });
     if (writer == writers().end())
         throw std::runtime_error(QStringLiteral("Графики записываются в файлы PNG, SVG или PDF, а не «%1»")
                                      .arg(QDir::toNativeSeparators(path))

@@ -66,7 +66,8 @@ CampaignDialog::CampaignDialog(const FormContext &form, CampaignPageContext cont
     m_deadline->setCalendarPopup(true);
     m_deadline->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     m_deadline->setDate(DefaultCampaignDeadline(m_context.today));
-    m_deadline->setToolTip(QStringLiteral("Дата, к которой нужно выполнить план: по ней считается нужный темп осмотров"));
+    m_deadline->setToolTip(
+        QStringLiteral("Дата, к которой нужно выполнить план: по ней считается нужный темп осмотров"));
     connect(m_deadline, &QDateEdit::dateChanged, this, [this] {
         if (m_figures)
             ShowCharts();
@@ -120,7 +121,8 @@ void CampaignDialog::CreateToolBar()
     m_toolBar->addWidget(new QLabel(QStringLiteral(" План выполнить к: "), this));
     m_toolBar->addWidget(m_deadline);
     m_toolBar->addSeparator();
-    QAction *close = m_toolBar->addAction(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Закрыть"));
+    QAction *close =
+        m_toolBar->addAction(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Закрыть"));
     close->setObjectName(QStringLiteral("actClose"));
     connect(close, &QAction::triggered, this, &QDialog::close);
 }
@@ -144,8 +146,8 @@ void CampaignDialog::StartReading(const FormContext &form)
         return;
     }
     auto outcome = std::make_shared<ReadOutcome>();
-    m_reader = QThread::create([reader, outcome, mo = form.mo, folder = form.programFolder,
-                                rows = form.studentListRows, centre = form.centre] {
+    m_reader = QThread::create([reader, outcome, mo = form.mo, folder = form.programFolder, rows = form.studentListRows,
+                                centre = form.centre] {
         *outcome = readOutcome(FormContext{*reader, mo, folder, rows, centre});
     });
     connect(m_reader, &QThread::finished, this, [this, outcome] {
@@ -229,8 +231,8 @@ void CampaignDialog::Export(const QList<CampaignChart> &charts, const QString &n
         path += u'.' + extension;
     try {
         WriteCampaignCharts(charts, path);
-        m_context.preview.notify(QStringLiteral("Графики сохранены в файл %1").arg(QDir::toNativeSeparators(path)), false,
-                                 path);
+        m_context.preview.notify(QStringLiteral("Графики сохранены в файл %1").arg(QDir::toNativeSeparators(path)),
+                                 false, path);
     } catch (const std::runtime_error &error) {
         m_context.preview.notify(QString::fromUtf8(error.what()), true, {});
     }

@@ -42,8 +42,8 @@ const QList<ExportFormat> &ExportFormats()
 // The quick export writes the format every computer can open and print as it is.
 const QString QuickExportExtension = QStringLiteral("pdf");
 
-const QString NoPrinterMessage =
-    QStringLiteral("В системе не установлен ни один принтер. Установите принтер или сохраните отчет в файл кнопкой «Экспорт».");
+const QString NoPrinterMessage = QStringLiteral(
+    "В системе не установлен ни один принтер. Установите принтер или сохраните отчет в файл кнопкой «Экспорт».");
 
 // A report's name as a file name: the characters Windows refuses in names become "_".
 QString FileNameOf(const QString &title)
@@ -182,8 +182,9 @@ void PreviewDialog::Print()
     printer.setPageMargins(layout.margins(), layout.units());
     try {
         m_report.Paint(printer);
-        m_context.notify(QStringLiteral("Отчет «%1» отправлен на принтер «%2»").arg(m_report.Title(), printer.printerName()),
-                         false, {});
+        m_context.notify(
+            QStringLiteral("Отчет «%1» отправлен на принтер «%2»").arg(m_report.Title(), printer.printerName()), false,
+            {});
     } catch (const ReportError &error) {
         m_context.notify(error.Message(), true, {});
     }
@@ -201,8 +202,8 @@ void PreviewDialog::Export(const QString &extension)
     const auto format = std::find_if(ExportFormats().begin(), ExportFormats().end(),
                                      [&](const ExportFormat &f) { return f.extension == extension; });
     const QString suggested = QDir(m_context.exportFolder).filePath(FileNameOf(m_report.Title()) + u'.' + extension);
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт в %1").arg(extension.toUpper()), suggested,
-                                                format->filter);
+    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт в %1").arg(extension.toUpper()),
+                                                suggested, format->filter);
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().compare(extension, Qt::CaseInsensitive) != 0)
@@ -222,7 +223,8 @@ QString PreviewDialog::QuickExportPath(const QString &folder, const QString &tit
 void PreviewDialog::QuickExport()
 {
     if (!QDir().mkpath(m_context.exportFolder)) {
-        m_context.notify(QStringLiteral("Не удалось создать папку экспорта %1").arg(QDir::toNativeSeparators(m_context.exportFolder)),
+        m_context.notify(QStringLiteral("Не удалось создать папку экспорта %1")
+                             .arg(QDir::toNativeSeparators(m_context.exportFolder)),
                          true, {});
         return;
     }

@@ -10,9 +10,9 @@
 #include <QHeaderView>
 #include <QLocale>
 #include <QPushButton>
+#include <QSet>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include <QSet>
 
 namespace {
 
@@ -57,7 +57,8 @@ QHash<qint64, QStringList> studentCells(StorageClient &storage, const QList<Dupl
             marks << QStringLiteral("?");
         }
         const ResultTable rows = storage.ExecuteList(
-            QStringLiteral("SELECT ID, Fam, Im, Ot, Dr, SPSer, SPNum, UZ, Kurs, DateObsl FROM Patients WHERE ID IN (%1)")
+            QStringLiteral(
+                "SELECT ID, Fam, Im, Ot, Dr, SPSer, SPNum, UZ, Kurs, DateObsl FROM Patients WHERE ID IN (%1)")
                 .arg(marks.join(QLatin1Char(','))),
             params);
         for (int row = 1; row <= rows.RowCount(); ++row)
@@ -113,8 +114,8 @@ void DuplicatesDialog::Load()
     const QHash<qint64, QStringList> cells = studentCells(m_storage, m_pairs);
     m_table->setRowCount(int(m_pairs.size()));
     for (int row = 0; row < m_pairs.size(); ++row) {
-        const QStringList line = cells.value(m_pairs[row].first) + QStringList{m_pairs[row].rule}
-                                 + cells.value(m_pairs[row].second);
+        const QStringList line =
+            cells.value(m_pairs[row].first) + QStringList{m_pairs[row].rule} + cells.value(m_pairs[row].second);
         for (int column = 0; column < line.size(); ++column)
             m_table->setItem(row, column, new QTableWidgetItem(line[column]));
     }
@@ -144,6 +145,6 @@ void DuplicatesDialog::save()
                                         [&](const QString &file) { ExportDuplicatePairs(m_storage, m_pairs, file); });
     if (!path.isEmpty())
         emit fileSaved(QStringLiteral("Повторы сохранены в файл %1.\nЩелкните для открытия файла")
-                       .arg(QDir::toNativeSeparators(path)),
-                   path);
+                           .arg(QDir::toNativeSeparators(path)),
+                       path);
 }

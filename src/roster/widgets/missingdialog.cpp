@@ -1,8 +1,8 @@
 #include "roster/widgets/missingdialog.h"
 
 #include "app/dialogs.h"
-#include "roster/widgets/dialogparts.h"
 #include "roster/rosterstore.h"
+#include "roster/widgets/dialogparts.h"
 #include "roster/widgets/missinglistmodel.h"
 
 #include <QDir>
@@ -30,9 +30,12 @@ QString percentText(int part, int whole)
 // One line of the counts: the institution, the course (none for the total) and the figures.
 void setCountRow(QTableWidget *table, int row, const RosterCountRow &counts, const QString &caption)
 {
-    const QStringList cells{caption, counts.course > 0 ? QString::number(counts.course) : QString(),
-                            QString::number(counts.expected), QString::number(counts.examined),
-                            QString::number(counts.missing()), percentText(counts.examined, counts.expected)};
+    const QStringList cells{caption,
+                            counts.course > 0 ? QString::number(counts.course) : QString(),
+                            QString::number(counts.expected),
+                            QString::number(counts.examined),
+                            QString::number(counts.missing()),
+                            percentText(counts.examined, counts.expected)};
     for (int column = 0; column < cells.size(); ++column) {
         auto *item = new QTableWidgetItem(cells[column]);
         if (column > 0)
@@ -46,9 +49,8 @@ void setCountRow(QTableWidget *table, int row, const RosterCountRow &counts, con
 } // namespace
 
 MissingDialog::MissingDialog(StorageClient &storage, Dialogs &dialogs, const QString &exportFolder, QWidget *parent)
-    : QDialog(parent), m_storage(storage), m_dialogs(dialogs), m_exportFolder(exportFolder),
-      m_counts(new QTableWidget), m_search(new QLineEdit), m_model(new MissingListModel(this)),
-      m_missing(new QTableView)
+    : QDialog(parent), m_storage(storage), m_dialogs(dialogs), m_exportFolder(exportFolder), m_counts(new QTableWidget),
+      m_search(new QLineEdit), m_model(new MissingListModel(this)), m_missing(new QTableView)
 {
     setObjectName(QStringLiteral("dlgRosterMissing"));
     setWindowTitle(QStringLiteral("Кто не прошел осмотр"));
@@ -137,7 +139,8 @@ void MissingDialog::showMissingOfRow(int row)
     const QTableWidgetItem *item = m_counts->item(row, 0);
     if (!item)
         return;
-    m_model->SetTable(MissingStudents(m_storage, item->data(InstitutionRole).toString(), item->data(CourseRole).toInt()));
+    m_model->SetTable(
+        MissingStudents(m_storage, item->data(InstitutionRole).toString(), item->data(CourseRole).toInt()));
     m_missing->resizeColumnsToContents();
 }
 
@@ -149,6 +152,6 @@ void MissingDialog::save()
                        [&](const QString &file) { ExportMissingStudents(m_model->ShownTable(), file); });
     if (!path.isEmpty())
         emit fileSaved(QStringLiteral("Список сохранен в файл %1.\nЩелкните для открытия файла")
-                       .arg(QDir::toNativeSeparators(path)),
-                   path);
+                           .arg(QDir::toNativeSeparators(path)),
+                       path);
 }

@@ -27,16 +27,16 @@ public:
     void sort(int column, Qt::SortOrder order) override;
 
 private:
-    void order();  // the table's rows in the sort's order
+    void order(); // the table's rows in the sort's order
     void filter(); // the ordered rows the search keeps
     QString cellText(int tableRow, int column) const;
     bool matches(int tableRow, const QString &folded) const;
 
     ResultTable m_table;
-    std::vector<int> m_fields;    // the table's field of each shown column
-    std::vector<int> m_ordered;   // every table row (from 1), in the sort's order
-    std::vector<int> m_shown;     // of them the ones the search keeps
+    std::vector<int> m_fields; // the table's field of each shown column
+    std::vector<int> m_ordered; // every table row (from 1), in the sort's order
+    std::vector<int> m_shown; // of them the ones the search keeps
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
-    QString m_search;             // folded
+    QString m_search; // folded
 };

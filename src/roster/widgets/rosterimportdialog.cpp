@@ -2,8 +2,8 @@
 
 #include "app/dialogs.h"
 #include "app/progress.h"
-#include "roster/widgets/dialogparts.h"
 #include "roster/sheetreader.h"
+#include "roster/widgets/dialogparts.h"
 #include "storage/storageclient.h"
 
 #include <QComboBox>
@@ -219,7 +219,8 @@ QList<ListedRow> RosterImportDialog::leftOut() const
 void RosterImportDialog::planOutdated()
 {
     m_plan.reset();
-    m_counts->setText(m_path.isEmpty() ? QString() : QStringLiteral("Нажмите «Проверить», чтобы проверить строки списка"));
+    m_counts->setText(m_path.isEmpty() ? QString()
+                                       : QStringLiteral("Нажмите «Проверить», чтобы проверить строки списка"));
     m_leftOut->setRowCount(0);
     m_saved->clear();
     m_saveLeftOut->setEnabled(false);
@@ -262,8 +263,9 @@ void RosterImportDialog::saveLeftOut()
 {
     const QFileInfo list(m_path);
     const QString suggested = list.dir().filePath(list.completeBaseName() + QStringLiteral(" - отклоненные.xlsx"));
-    const QString path = SaveWorkbookAs(this, m_dialogs, QStringLiteral("Сохранить отклоненные строки"), suggested,
-                                        [&](const QString &file) { SaveListedRows(leftOut(), m_plan->headings, file); });
+    const QString path =
+        SaveWorkbookAs(this, m_dialogs, QStringLiteral("Сохранить отклоненные строки"), suggested,
+                       [&](const QString &file) { SaveListedRows(leftOut(), m_plan->headings, file); });
     if (!path.isEmpty())
         m_saved->setText(QStringLiteral("Отклоненные строки сохранены в файл %1").arg(QDir::toNativeSeparators(path)));
 }
@@ -276,8 +278,9 @@ void RosterImportDialog::load()
         WindowProgress progress(this, QStringLiteral("Загрузка списка…"));
         CommitRosterImport(m_storage, *m_plan, progress.Callback());
     } catch (const std::exception &e) {
-        m_dialogs.ShowError(this, QStringLiteral("Список не загружен: %1\nНи одна строка не добавлена.")
-                                      .arg(QString::fromUtf8(e.what())));
+        m_dialogs.ShowError(
+            this,
+            QStringLiteral("Список не загружен: %1\nНи одна строка не добавлена.").arg(QString::fromUtf8(e.what())));
         return;
     }
     emit imported(RosterImportSummary(*m_plan));

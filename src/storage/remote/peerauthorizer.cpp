@@ -28,8 +28,8 @@ bool isReadable(const QString &table)
 // Pragmas that only tell about the tables.
 bool isQueryPragma(const QString &pragma)
 {
-    static const QSet<QString> queries{QStringLiteral("table_info"), QStringLiteral("table_xinfo"),
-                                       QStringLiteral("index_list"), QStringLiteral("index_info"),
+    static const QSet<QString> queries{QStringLiteral("table_info"),  QStringLiteral("table_xinfo"),
+                                       QStringLiteral("index_list"),  QStringLiteral("index_info"),
                                        QStringLiteral("index_xinfo"), QStringLiteral("foreign_key_list")};
     return queries.contains(pragma.toLower());
 }
@@ -61,8 +61,9 @@ QString PeerRefusal(int action, const char *first, const char *second)
                    ? refused(QStringLiteral("загрузка расширений SQLite запрещена"))
                    : QString();
     case SQLITE_PRAGMA:
-        return isQueryPragma(one) ? QString()
-                                  : refused(QStringLiteral("PRAGMA %1: настройки базы данных меняет только сервер").arg(one));
+        return isQueryPragma(one)
+                   ? QString()
+                   : refused(QStringLiteral("PRAGMA %1: настройки базы данных меняет только сервер").arg(one));
     case SQLITE_TRANSACTION:
     case SQLITE_SAVEPOINT:
         return refused(QStringLiteral("%1: транзакции начинаются и завершаются только командами программы, "

@@ -1,7 +1,7 @@
 #include "storage/remote/protocol.h"
 
-#include <QCborArray>
 #include <QBuffer>
+#include <QCborArray>
 #include <QCborStreamReader>
 #include <QCborStreamWriter>
 #include <QtEndian>
@@ -149,7 +149,8 @@ std::optional<QString> readText(QCborStreamReader &reader)
     if (!reader.isString())
         return std::nullopt;
     QString text;
-    for (auto chunk = reader.readString(); chunk.status != QCborStreamReader::EndOfString; chunk = reader.readString()) {
+    for (auto chunk = reader.readString(); chunk.status != QCborStreamReader::EndOfString;
+         chunk = reader.readString()) {
         if (chunk.status == QCborStreamReader::Error)
             return std::nullopt;
         text += chunk.data;
@@ -243,8 +244,8 @@ std::optional<QCborValue> TakeMessage(QByteArray &buffer, qsizetype limit)
 
 QCborMap EncodeRequest(const RemoteRequest &request)
 {
-    QCborMap map{{OperationKey, qint64(request.operation)}, {TextKey, request.text},
-                 {ParamsKey, encodeValues(request.params)}};
+    QCborMap map{
+        {OperationKey, qint64(request.operation)}, {TextKey, request.text}, {ParamsKey, encodeValues(request.params)}};
     if (request.operation == RemoteOperation::ExecuteBatch) {
         QCborArray batch;
         for (const SqlStatement &statement : request.batch)

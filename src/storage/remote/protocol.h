@@ -61,7 +61,7 @@ public:
     QByteArray Next();
 
 private:
-    QCborMap m_answer;   // an answer that is not a byte block
+    QCborMap m_answer; // an answer that is not a byte block
     QByteArray m_result; // the block being cut, when it is
     bool m_isBlock = false;
     qsizetype m_sent = 0;

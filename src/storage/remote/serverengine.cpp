@@ -20,8 +20,7 @@ const TableInfo &modelTable(const QString &name)
 
 } // namespace
 
-ServerEngine::ServerEngine(const QString &databaseFile, std::chrono::milliseconds idleLimit)
-    : m_database(databaseFile)
+ServerEngine::ServerEngine(const QString &databaseFile, std::chrono::milliseconds idleLimit) : m_database(databaseFile)
 {
     m_database.Restrict(PeerRefusal); // brought up to the model; what runs on it now is the clients' SQL
     m_idle.setSingleShot(true);

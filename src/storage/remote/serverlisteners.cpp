@@ -36,9 +36,8 @@ void ServerListeners::listenLocal()
     m_local = std::make_unique<QLocalServer>();
     m_local->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_local->listen(m_settings.localName))
-        throw StorageError(QStringLiteral("Не удалось открыть локальный канал сервера: %1")
-                               .arg(m_local->errorString())
-                               .toStdString());
+        throw StorageError(
+            QStringLiteral("Не удалось открыть локальный канал сервера: %1").arg(m_local->errorString()).toStdString());
     connect(m_local.get(), &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = m_local->nextPendingConnection())
             adopt(socket);

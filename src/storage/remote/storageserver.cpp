@@ -37,7 +37,8 @@ StorageServer::~StorageServer()
 void StorageServer::stop()
 {
     // Deleted on its own thread, where its sockets and the database live.
-    QMetaObject::invokeMethod(m_listeners, [this] { delete m_listeners; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_listeners, [this] { delete m_listeners; }, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
 }
@@ -46,9 +47,8 @@ StartedServer StartServer(const QString &databaseFile, quint16 port)
 {
     const QString folder = QFileInfo(databaseFile).absolutePath();
     const ServerKey key = ReadOrMakeServerKey(folder);
-    StartedServer started{std::make_unique<StorageServer>(
-                              StorageServer::Settings{databaseFile, LocalServerName(), port, key.key}),
-                          {}};
+    StartedServer started{
+        std::make_unique<StorageServer>(StorageServer::Settings{databaseFile, LocalServerName(), port, key.key}), {}};
     if (key.isNew) {
         SaveServerKey(folder, key.key);
         started.newKey = key.key;

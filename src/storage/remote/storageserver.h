@@ -19,8 +19,8 @@ public:
     struct Settings {
         QString databaseFile;
         QString localName; // of the local socket
-        quint16 port = 0;  // of the network listener
-        QByteArray key;    // the access key of network computers
+        quint16 port = 0; // of the network listener
+        QByteArray key; // the access key of network computers
         std::chrono::milliseconds transactionIdleLimit = TransactionIdleLimit;
     };
 

@@ -112,8 +112,8 @@ void TlsListener::startHandshake(QSslSocket *socket, const QHostAddress &address
         emit Admitted(socket);
     });
     // TLS is set up once the peer speaks: a connection that never sends a byte costs no TLS state.
-    connect(socket, &QIODevice::readyRead, this, [socket] { socket->startServerEncryption(); },
-            Qt::SingleShotConnection);
+    connect(
+        socket, &QIODevice::readyRead, this, [socket] { socket->startServerEncryption(); }, Qt::SingleShotConnection);
     socket->setSslConfiguration(m_configuration);
     deadline->start(HandshakeDeadlineMs);
 }

@@ -2,9 +2,9 @@
 
 #include <QButtonGroup>
 #include <QClipboard>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHideEvent>
-#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>

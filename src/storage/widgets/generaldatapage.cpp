@@ -1,6 +1,5 @@
 #include "storage/widgets/generaldatapage.h"
 
-
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -15,10 +14,10 @@ struct NumberBox {
 };
 
 const NumberBox NumberBoxes[] = {
-    {"PlanStudII", "Всего студентов II курса"},   {"PlanStudIII", "Всего студентов III курса"},
-    {"PlanStudIV", "Всего студентов IV курса"},   {"PlanStudV", "Всего студентов V курса"},
-    {"PlanStudIIM", "из них юношей II курса"},    {"PlanStudIIIM", "из них юношей III курса"},
-    {"PlanStudIVM", "из них юношей IV курса"},    {"PlanStudVM", "из них юношей V курса"},
+    {"PlanStudII", "Всего студентов II курса"}, {"PlanStudIII", "Всего студентов III курса"},
+    {"PlanStudIV", "Всего студентов IV курса"}, {"PlanStudV", "Всего студентов V курса"},
+    {"PlanStudIIM", "из них юношей II курса"},  {"PlanStudIIIM", "из них юношей III курса"},
+    {"PlanStudIVM", "из них юношей IV курса"},  {"PlanStudVM", "из них юношей V курса"},
 };
 
 const QString HospitalName = QStringLiteral("UZZRDogovor");
@@ -37,8 +36,7 @@ QLineEdit *numberBox(const NumberBox &box)
 
 } // namespace
 
-GeneralDataPage::GeneralDataPage(QWidget *parent)
-    : QWidget(parent), m_hospital(new QComboBox), m_comment(new QLineEdit)
+GeneralDataPage::GeneralDataPage(QWidget *parent) : QWidget(parent), m_hospital(new QComboBox), m_comment(new QLineEdit)
 {
     setObjectName(QStringLiteral("tsOptions"));
     auto *group = new QGroupBox(QStringLiteral("Число студентов подлежащих диспансеризации в 2015 году"));

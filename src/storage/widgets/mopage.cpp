@@ -34,7 +34,8 @@ MoPage::MoPage(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(60, 40, 60, 40);
     layout->setSpacing(8);
-    layout->addWidget(new QLabel(QStringLiteral("Выберите или введите наименование вашего муниципального образования")));
+    layout->addWidget(
+        new QLabel(QStringLiteral("Выберите или введите наименование вашего муниципального образования")));
     layout->addWidget(m_mo);
     layout->addSpacing(16);
     layout->addWidget(new QLabel(QStringLiteral("Полное наименование муниципального образования")));
