@@ -45,52 +45,55 @@ const QList<FieldBinding<TSQLMO>> &TSQLMO::bindings()
     return b;
 }
 
+namespace {
+
+// The personal part's columns, in the order every table carrying it declares them first.
+template <class R>
+QList<FieldBinding<R>> personBindings()
+{
+    return {
+        {"Fam", &R::Fam},     {"Im", &R::Im},           {"Ot", &R::Ot},         {"Sex", &R::Sex}, {"Dr", &R::Dr},
+        {"Gorod", &R::Gorod}, {"Poselok", &R::Poselok}, {"Ulica", &R::Ulica},   {"Dom", &R::Dom}, {"Kv", &R::Kv},
+        {"SPSer", &R::SPSer}, {"SPNum", &R::SPNum},     {"SPComp", &R::SPComp},
+    };
+}
+
+} // namespace
+
 const QList<FieldBinding<TSQLPatients>> &TSQLPatients::bindings()
 {
     using R = TSQLPatients;
-    static const QList<FieldBinding<R>> b{
-        {"Fam", &R::Fam},
-        {"Im", &R::Im},
-        {"Ot", &R::Ot},
-        {"Sex", &R::Sex},
-        {"Dr", &R::Dr},
-        {"Gorod", &R::Gorod},
-        {"Poselok", &R::Poselok},
-        {"Ulica", &R::Ulica},
-        {"Dom", &R::Dom},
-        {"Kv", &R::Kv},
-        {"SPSer", &R::SPSer},
-        {"SPNum", &R::SPNum},
-        {"SPComp", &R::SPComp},
-        {"MO", &R::MO},
-        {"Kurs", &R::Kurs},
-        {"UZ", &R::UZ},
-        {"Mass", &R::Mass},
-        {"Rost", &R::Rost},
-        {"ArtDavl", &R::ArtDavl},
-        {"Inv", &R::Inv},
-        {"GrZdor", &R::GrZdor},
-        {"SozPot", &R::SozPot},
-        {"VTPom", &R::VTPom},
-        {"DopObsl", &R::DopObsl},
-        {"NaprCZ", &R::NaprCZ},
-        {"DateObsl", &R::DateObsl},
-        {"DatePediator", &R::DatePediator},
-        {"DateOkulist", &R::DateOkulist},
-        {"DateOtalor", &R::DateOtalor},
-        {"DateAkGen", &R::DateAkGen},
-        {"DateUrolog", &R::DateUrolog},
-        {"DateAnalizKr", &R::DateAnalizKr},
-        {"DateAMochi", &R::DateAMochi},
-        {"DateEkg", &R::DateEkg},
-        {"DateFlur", &R::DateFlur},
-        {"DatePikf", &R::DatePikf},
-        {"SchetCMO", &R::SchetCMO},
-        {"DontPass", &R::DontPass},
-        {"RtF", &R::RtF},
-        {"RtFLOM", &R::RtFLOM},
-        {"Anketa", &R::Anketa},
-    };
+    static const QList<FieldBinding<R>> b = personBindings<R>()
+                                            + QList<FieldBinding<R>>{
+                                                {"MO", &R::MO},
+                                                {"Kurs", &R::Kurs},
+                                                {"UZ", &R::UZ},
+                                                {"Mass", &R::Mass},
+                                                {"Rost", &R::Rost},
+                                                {"ArtDavl", &R::ArtDavl},
+                                                {"Inv", &R::Inv},
+                                                {"GrZdor", &R::GrZdor},
+                                                {"SozPot", &R::SozPot},
+                                                {"VTPom", &R::VTPom},
+                                                {"DopObsl", &R::DopObsl},
+                                                {"NaprCZ", &R::NaprCZ},
+                                                {"DateObsl", &R::DateObsl},
+                                                {"DatePediator", &R::DatePediator},
+                                                {"DateOkulist", &R::DateOkulist},
+                                                {"DateOtalor", &R::DateOtalor},
+                                                {"DateAkGen", &R::DateAkGen},
+                                                {"DateUrolog", &R::DateUrolog},
+                                                {"DateAnalizKr", &R::DateAnalizKr},
+                                                {"DateAMochi", &R::DateAMochi},
+                                                {"DateEkg", &R::DateEkg},
+                                                {"DateFlur", &R::DateFlur},
+                                                {"DatePikf", &R::DatePikf},
+                                                {"SchetCMO", &R::SchetCMO},
+                                                {"DontPass", &R::DontPass},
+                                                {"RtF", &R::RtF},
+                                                {"RtFLOM", &R::RtFLOM},
+                                                {"Anketa", &R::Anketa},
+                                            };
     return b;
 }
 
@@ -139,26 +142,14 @@ const QList<FieldBinding<TSQLPlan>> &TSQLPlan::bindings()
 const QList<FieldBinding<TSQLRosters>> &TSQLRosters::bindings()
 {
     using R = TSQLRosters;
-    static const QList<FieldBinding<R>> b{
-        {"Fam", &R::Fam},
-        {"Im", &R::Im},
-        {"Ot", &R::Ot},
-        {"Sex", &R::Sex},
-        {"Dr", &R::Dr},
-        {"Gorod", &R::Gorod},
-        {"Poselok", &R::Poselok},
-        {"Ulica", &R::Ulica},
-        {"Dom", &R::Dom},
-        {"Kv", &R::Kv},
-        {"SPSer", &R::SPSer},
-        {"SPNum", &R::SPNum},
-        {"SPComp", &R::SPComp},
-        {"Kurs", &R::Kurs},
-        {"UZ", &R::UZ},
-        {"SourceFile", &R::SourceFile},
-        {"ImportDate", &R::ImportDate},
-        {"Patient", &R::Patient, "Patients"},
-    };
+    static const QList<FieldBinding<R>> b = personBindings<R>()
+                                            + QList<FieldBinding<R>>{
+                                                {"Kurs", &R::Kurs},
+                                                {"UZ", &R::UZ},
+                                                {"SourceFile", &R::SourceFile},
+                                                {"ImportDate", &R::ImportDate},
+                                                {"Patient", &R::Patient, "Patients"},
+                                            };
     return b;
 }
 
