@@ -141,6 +141,7 @@ public:
     bool TransactionBegin(const TableInfo &) override { return false; }
     void Commit() override {}
     void RollBack() override {}
+    std::optional<qint64> DataVersion() override { return std::nullopt; }
 };
 
 class BusyReaderClient : public LocalClient {

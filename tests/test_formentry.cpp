@@ -154,7 +154,7 @@ private slots:
         QVERIFY(!QApplication::activePopupWidget());
         QCOMPARE(w->page(), formPage);
         QCOMPARE(w->frm->EditState(), esAdding);
-        QCOMPARE(w->count("SELECT count(*) FROM Patients"), before + 1);
+        QCOMPARE(w->count("SELECT count(*) FROM Patients"), before); // the save adds him, nothing before
 
         // With no list open, Esc is "Отменить" again.
         // The offscreen platform, unlike a desktop, leaves the closed popup the active window.

@@ -100,7 +100,7 @@ private slots:
         auto w = window();
         const int before = w->patients();
         w->click("btnAddPatient");
-        QCOMPARE(w->patients(), before + 1); // the new student's row exists while he is entered
+        QCOMPARE(w->patients(), before); // no other computer sees a student still being entered
         QCOMPARE(w->frm->Pages()->currentIndex(), 2);
         w->click("btnCancel");
         QCOMPARE(w->patients(), before);

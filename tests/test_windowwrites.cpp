@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTabWidget>
@@ -99,11 +100,14 @@ private slots:
                 "CREATE TRIGGER refuse BEFORE UPDATE ON Patients BEGIN SELECT RAISE(ABORT, 'правка закрыта'); END");
 
         saveHealthy();
-        QCOMPARE(w->told().text, QString("Запись нарушает ограничение базы данных (правка закрыта)"));
+        QVERIFY2(w->told().text.startsWith("Запись не сохранена: Запись нарушает ограничение базы данных (правка "
+                                           "закрыта)"),
+                 qPrintable(w->told().text));
         QCOMPARE(w->told().kind, NotificationKind::Error);
         QCOMPARE(w->page(), int(piVrach1));
         QCOMPARE(w->count("SELECT count(*) FROM PersonDiagnoses WHERE Source = ?", {id}), 2);
 
+        w->dialogs.answer = true; // "Отменить изменения?"
         w->click("btnCancel");
         LocalClient(w->databaseFile()).Execute("DROP TRIGGER refuse");
         saveHealthy();
@@ -134,27 +138,32 @@ private slots:
         QCOMPARE(w->count("SELECT count(*) FROM Statistic WHERE Name = 'Comment' AND Comments = 'заметка'"), 1);
     }
 
-    // A new student whose row the database refuses gets no form: the list stays, with the reason.
-    void refusedAddOpensNoForm()
+    // A new student whose row the database refuses keeps his form and his typing, and the next
+    // "Сохранить" adds him exactly once; the typing waits in the draft file meanwhile.
+    void refusedAddCanBeSavedAgain()
     {
         auto w = window();
         LocalClient other(w->databaseFile());
         QVERIFY(other.TransactionBegin(TSQLPatients::tableInfo()));
 
         w->click("btnAddPatient");
-        QVERIFY2(w->told().text.startsWith("База данных занята другой программой или другим пользователем"),
-                 qPrintable(w->told().text));
-        QCOMPARE(w->told().kind, NotificationKind::Error);
-        QCOMPARE(w->page(), int(piList));
-        QVERIFY(!w->find<QPushButton>("btnSave")->isEnabled());
-
-        other.RollBack();
-        w->click("btnAddPatient");
         QCOMPARE(w->page(), int(piVrach1));
+        w->find<QComboBox>("cbbFam")->setCurrentText("ЗАНЯТОВ");
         w->find<QCheckBox>("cbDontPass")->setChecked(true);
         w->click("btnSave");
+        QVERIFY2(w->told().text.startsWith("Запись не сохранена: База данных занята"), qPrintable(w->told().text));
+        QVERIFY(w->told().text.contains("черновик"));
+        QCOMPARE(w->told().kind, NotificationKind::Error);
+        QCOMPARE(w->page(), int(piVrach1));
+        QCOMPARE(w->find<QComboBox>("cbbFam")->currentText(), QString("ЗАНЯТОВ"));
+        QVERIFY(QFile::exists(w->installation.Paths().ProgramFolder() + "draft.cbor"));
+
+        other.RollBack();
+        w->click("btnSave");
         QCOMPARE(w->told().text, QString("Запись успешно добавлена"));
+        QCOMPARE(w->count("SELECT count(*) FROM Patients WHERE Fam = 'ЗАНЯТОВ'"), 1);
         QCOMPARE(w->count("SELECT count(*) FROM Patients"), 1);
+        QVERIFY(!QFile::exists(w->installation.Paths().ProgramFolder() + "draft.cbor"));
     }
 };
 

@@ -75,6 +75,13 @@ TfrmMain::~TfrmMain() = default;
 
 void TfrmMain::closeEvent(QCloseEvent *event)
 {
+    // Typing not saved outlives the window; the next start offers it.
+    if (formHoldsTyping()) {
+        TSQLPatients student = m_edit->Opened();
+        m_form->Save(student);
+        student.Anketa = findChild<AnketaPage *>()->EncodeAnketa();
+        keepDraft(student);
+    }
     SaveWindowGeometry(this);
     QMainWindow::closeEvent(event);
 }
@@ -191,6 +198,7 @@ void TfrmMain::FormCreate(const QString &programFolder)
         }
     }
     m_startedUp = true;
+    guarded([&] { offerDraft(); });
 }
 
 void TfrmMain::showCentreMenus()

@@ -3,7 +3,9 @@
 // and the start-up sequence of the installation.
 #include "app/dialogs.h"
 #include "app/installation.h"
+#include "records/diagnosisdraft.h"
 #include "records/editstate.h"
+#include "records/studentedit.h"
 #include "reports/printedform.h"
 #include "reports/reportdata.h"
 
@@ -145,9 +147,32 @@ private:
     void miRosterMissingClick();
     void miDuplicatesClick();
     void fillFromRoster(const TSQLRosters &entry);
-    // The earlier steps of the save (the diagnoses a healthy student loses), the student's row and,
-    // for a new student examined from a list, the link of his entry: one write, all or none.
-    void saveStudentRecord(const TSQLPatients &student, QList<SqlStatement> statements);
+    // For a new student examined from a list, the link of his entry, written with his row.
+    QList<SqlStatement> rosterLink() const;
+    // The student open in the form, and saves that keep what the user typed: written only over
+    // the row as the form read it, told and asked when another computer changed or deleted it,
+    // kept in the form and in a draft file when the write fails.
+    void openStudentForm(const StudentEdit &edit, const TSQLPatients &shown, const DiagnosisDraft &diagnoses = {});
+    void showInForm(const TSQLPatients &student);
+    QStringList formShown() const;
+    bool formHoldsTyping() const;
+    // One write of the student with the diagnoses a healthy student loses and the condition that
+    // none but those is his; the form stays open with the typing unless it succeeds.
+    void writeStudent(const TSQLPatients &student, const QList<SqlStatement> &dropped, const SqlStatement &condition);
+    void studentSaved(bool added);
+    void studentSaveFailed(const TSQLPatients &student, const std::exception &failure);
+    void resolveStudentConflict(const TSQLPatients &mine);
+    void offerSavingAsNew(const TSQLPatients &mine);
+    void offerDroppingNewDiagnoses(const TSQLPatients &mine);
+    bool ask(const QString &text);
+    QString draftFile() const;
+    // Answers where the draft is, or the reason it could not be kept.
+    QString keepDraft(const TSQLPatients &student);
+    void discardDraft();
+    void offerDraft();
+    void closeForm();
+    // The list follows the other computers' writes: read again when the database has changed.
+    void followOtherComputers();
     void openStudent(qint64 id);
     void announceFile(const QString &text, const QString &path);
     void printStudentReport(const QString &templateResource,
@@ -176,4 +201,7 @@ private:
     std::optional<CentreOrganisation> m_centre;
     bool m_inputAssistListsFilled = false;
     RosterPicker *m_rosterPicker = nullptr;
+    std::optional<StudentEdit> m_edit; // the student open in the form
+    QStringList m_shownAtOpen; // what the form showed when he was opened
+    std::optional<qint64> m_listVersion; // the database's data version the list was read at
 };

@@ -2,6 +2,7 @@
 // is still missing, and the students entered twice.
 #include "app/frmmain.h"
 #include "app/notifications.h"
+#include "records/studentedit.h"
 #include "records/widgets/personalpage.h"
 #include "records/widgets/studentform.h"
 #include "records/widgets/studentgrid.h"
@@ -49,14 +50,12 @@ void TfrmMain::fillFromRoster(const TSQLRosters &entry)
     m_form->LoadShared(shown);
 }
 
-void TfrmMain::saveStudentRecord(const TSQLPatients &student, QList<SqlStatement> statements)
+QList<SqlStatement> TfrmMain::rosterLink() const
 {
-    statements << StorageClient::UpdateStatement(student);
     const std::optional<TSQLRosters> &entry = m_rosterPicker->Chosen();
-    if (m_editState == esAdding && entry)
-        statements << RosterLinkStatement(entry->ID, student.ID);
-    client().ExecuteBatch(statements);
-    m_rosterPicker->Forget();
+    if (m_edit && m_edit->IsNew() && entry)
+        return {RosterLinkStatement(entry->ID, NewStudentIdSql)};
+    return {};
 }
 
 void TfrmMain::miRosterImportClick()

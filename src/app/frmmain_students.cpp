@@ -1,6 +1,7 @@
 // The student list and the examination form of the main window.
 #include "app/frmmain.h"
 #include "app/notifications.h"
+#include "records/anketa.h"
 #include "records/studentlist.h"
 #include "records/studentsearch.h"
 #include "records/widgets/anketapage.h"
@@ -20,8 +21,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTimer>
 
 namespace {
+
+// How often the list asks whether another computer has written: a change shows within this.
+constexpr int ListFollowIntervalMs = 2000;
 
 // The examination pages hidden for a student who did not take the examination.
 constexpr int ExaminationOnlyPages[] = {piVrach2, piDates, piDS, piAnketa};
@@ -47,6 +52,10 @@ void TfrmMain::connectStudentControls()
     onAction("miEdit", &TfrmMain::btnEditPatientClick);
     onAction("miDelete", &TfrmMain::btnDeletePatientClick);
     connect(findChild<PersonalPage *>(), &PersonalPage::dontPassChanged, this, &TfrmMain::cbDontPassClick);
+    auto *follow = new QTimer(this);
+    follow->setInterval(ListFollowIntervalMs);
+    connect(follow, &QTimer::timeout, this, &TfrmMain::followOtherComputers);
+    follow->start();
 }
 
 int TfrmMain::studentCount() const
@@ -56,6 +65,8 @@ int TfrmMain::studentCount() const
 
 void TfrmMain::FillStudentList()
 {
+    // Read before the list, so that a write made while the list is read shows at the next look.
+    m_listVersion = client().DataVersion();
     // The grid keeps its row number through the reload, so an edited student stays selected.
     m_listPage->Model()->SetTable(QueryStudentList(client()));
     UpdateCaption(); // the count of listed students follows every reload
@@ -109,17 +120,8 @@ void TfrmMain::btnAddPatientClick()
     }
     guarded([&] {
         FillInputAssistLists();
-        // The row exists from now on; saving fills it, cancelling removes it. It comes before the
-        // form: a form opened for a row the database refused would have nothing to save into.
-        auto student = std::make_unique<TSQLPatients>();
-        client().Add(*student);
-        m_currentStudent = std::move(student);
-        m_editState = esAdding;
-        ShowPage(piVrach1, false);
-        ClearStudentForm(true);
-        m_rosterPicker->Offer();
-        findChild<QWidget *>(QStringLiteral("cbbFam"))->setFocus();
-        m_diagnosisPage->SetStudent(m_currentStudent->ID);
+        // Nothing is written yet: the save that completes the student adds him.
+        openStudentForm(StudentEdit(), TSQLPatients());
     });
 }
 
@@ -129,14 +131,21 @@ void TfrmMain::btnEditPatientClick()
         m_editState = esEditing;
         m_rosterPicker->Withdraw();
         FillInputAssistLists();
-        ShowPage(piVrach1, false);
-        RefreshCurrentStudent();
-        const auto release = qScopeGuard([&] { m_currentStudent.reset(); }); // the save reads it again
-        m_diagnosisPage->SetStudent(m_currentStudent ? m_currentStudent->ID : 0);
-        if (!m_currentStudent || m_currentStudent->ID == 0)
+        const qint64 id = m_listPage->Grid()->SelectedId();
+        if (id == 0) { // an empty list: the form opens on what it holds, with nothing to save
+            ShowPage(piVrach1, false);
+            m_edit.reset();
+            m_diagnosisPage->SetStudent(0);
             return;
-        m_form->Load(*m_currentStudent);
-        findChild<AnketaPage *>()->DecodeAnketa(m_currentStudent->Anketa);
+        }
+        std::optional<RowSnapshot> row = RowSnapshot::Read(client(), TSQLPatients::tableInfo(), id);
+        if (!row) {
+            ShowNotification(QStringLiteral("Студент удалён на другом компьютере"), NotificationKind::Error);
+            FillStudentList();
+            return;
+        }
+        const StudentEdit edit(*row);
+        openStudentForm(edit, edit.Opened());
     });
 }
 
@@ -148,45 +157,36 @@ void TfrmMain::saveStudentPage()
         ShowNotification(QStringLiteral("Все поля должны быть верно заполнены"), NotificationKind::Error);
 }
 
+// The save starts from the row as the form opened it, not as it is now: what another computer
+// wrote meanwhile is found by the write and shown to the user instead of being overwritten.
 void TfrmMain::SaveStudent()
 {
-    const auto release = qScopeGuard([&] { m_currentStudent.reset(); });
-    RefreshCurrentStudent();
-    if (!m_currentStudent)
+    if (!m_edit)
         return;
-    TSQLPatients &student = *m_currentStudent;
+    TSQLPatients student = m_edit->Opened();
     if (m_currentMO) // before any choice a student keeps the МО he has
         student.MO = int(m_currentMO->ID);
     m_form->Save(student);
-    student.Anketa = findChild<AnketaPage *>()->EncodeAnketa();
-    QList<SqlStatement> statements;
-    if (m_diagnosisPage->PracticallyHealthy()) // a healthy student keeps no diagnosis
-        statements = m_diagnosisPage->ListedDiagnosesDeletion(student.ID);
-    saveStudentRecord(student, statements);
-    if (m_editState == esAdding) {
-        setRowButtonsEnabled(true);
-        ShowNotification(QStringLiteral("Запись успешно добавлена"));
-    } else {
-        ShowNotification(QStringLiteral("Запись успешно обновлена"));
+    // A student who did not take the examination keeps no questionnaire either.
+    student.Anketa = student.DontPass ? DefaultAnketa() : findChild<AnketaPage *>()->EncodeAnketa();
+    QList<SqlStatement> dropped;
+    SqlStatement condition;
+    if (!m_edit->IsNew() && m_diagnosisPage->PracticallyHealthy()) { // a healthy student keeps no diagnosis
+        dropped = m_diagnosisPage->ListedDiagnosesDeletion(student.ID);
+        if (!dropped.isEmpty())
+            condition = m_diagnosisPage->NoDiagnosesButListed(student.ID);
     }
-    FillStudentList();
-    ShowPage(piList, true);
-    m_editState = esEditing;
+    writeStudent(student, dropped, condition);
 }
 
 void TfrmMain::btnCancelClick()
 {
-    ShowPage(piList, true);
-    m_diagnosisPage->SetStudent(0); // what was ticked or typed there goes with the student
-    m_rosterPicker->Withdraw();
-    if (m_editState != esAdding)
+    if (formHoldsTyping()
+        && !m_dialogs.AskYesNo(this, QStringLiteral("Внимание"), QStringLiteral("Отменить изменения?")))
         return;
-    guarded([&] {
-        if (m_currentStudent)
-            client().Delete(TSQLPatients::tableInfo(), m_currentStudent->ID);
-        m_currentStudent.reset();
-        m_editState = esEditing;
-    });
+    ShowPage(piList, true);
+    closeForm();
+    discardDraft();
 }
 
 void TfrmMain::btnSchetClick()
@@ -197,9 +197,10 @@ void TfrmMain::btnSchetClick()
         RefreshCurrentStudent();
         if (!m_currentStudent || m_currentStudent->ID == 0 || m_currentStudent->DontPass)
             return;
-        TSQLPatients &student = *m_currentStudent;
-        student.SchetCMO = student.SchetCMO == QStringLiteral("ДА") ? QStringLiteral("НЕТ") : QStringLiteral("ДА");
-        client().Update(student);
+        // Only the flag is written: the rest of the row may be another computer's newer save.
+        const QString flag =
+            m_currentStudent->SchetCMO == QStringLiteral("ДА") ? QStringLiteral("НЕТ") : QStringLiteral("ДА");
+        client().Execute(QStringLiteral("UPDATE Patients SET SchetCMO=? WHERE ID=?"), {flag, m_currentStudent->ID});
         ShowNotification(QStringLiteral("Сведения о выставлении счетов СМО успешно изменено"));
         FillStudentList();
         m_listPage->Grid()->setFocus();

@@ -97,6 +97,20 @@ QList<SqlStatement> DiagnosesDeletion(const ResultTable &list)
     return statements;
 }
 
+SqlStatement OnlyListedDiagnoses(qint64 studentId, const ResultTable &list)
+{
+    QStringList marks;
+    QVariantList params{studentId};
+    for (int row = 1; row <= list.RowCount(); ++row) {
+        marks << QStringLiteral("?");
+        params << DiagnosisIdAt(list, row);
+    }
+    QString sql = QStringLiteral("NOT EXISTS (SELECT 1 FROM PersonDiagnoses WHERE Source = ?");
+    if (!marks.isEmpty())
+        sql += QStringLiteral(" AND ID NOT IN (%1)").arg(marks.join(QLatin1Char(',')));
+    return {sql + QLatin1Char(')'), params};
+}
+
 void DeleteDiagnoses(StorageClient &client, const ResultTable &list)
 {
     client.ExecuteBatch(DiagnosesDeletion(list));

@@ -59,6 +59,8 @@ bool ChangeDiagnosis(StorageClient &client, qint64 id, qint64 dictionaryId, TSQL
 void DeleteDiagnosis(StorageClient &client, qint64 id);
 // The statements that delete the rows a list shows, by their IDs, for a batch of the caller's.
 QList<SqlStatement> DiagnosesDeletion(const ResultTable &list);
+// A condition for a guarded write: the student has no diagnosis but the rows the list shows.
+SqlStatement OnlyListedDiagnoses(qint64 studentId, const ResultTable &list);
 // Deletes the rows a list shows, all or none.
 void DeleteDiagnoses(StorageClient &client, const ResultTable &list);
 

@@ -78,9 +78,16 @@ QList<TSQLRosters> FindRosterEntries(StorageClient &storage, const QString &surn
     return found;
 }
 
+SqlStatement RosterLinkStatement(qint64 rosterId, const QString &patientIdSql)
+{
+    return {QStringLiteral("UPDATE Rosters SET Patient=%1 WHERE ID=?").arg(patientIdSql), {rosterId}};
+}
+
 SqlStatement RosterLinkStatement(qint64 rosterId, qint64 patientId)
 {
-    return {QStringLiteral("UPDATE Rosters SET Patient=? WHERE ID=?"), {patientId, rosterId}};
+    SqlStatement link = RosterLinkStatement(rosterId, QStringLiteral("?"));
+    link.params.prepend(patientId);
+    return link;
 }
 
 QList<RosterCountRow> RosterCounts(StorageClient &storage)

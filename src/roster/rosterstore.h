@@ -12,6 +12,8 @@ QList<TSQLRosters> FindRosterEntries(StorageClient &storage, const QString &surn
 // The statement that links an entry to the student examined from it; the window runs it in the
 // same batch as the student's save.
 SqlStatement RosterLinkStatement(qint64 rosterId, qint64 patientId);
+// The same link to the student whose ID the SQL expression gives, for the write that adds him.
+SqlStatement RosterLinkStatement(qint64 rosterId, const QString &patientIdSql);
 
 struct RosterCountRow {
     QString institution;

@@ -5,6 +5,7 @@
 #include "storage/sqliteerrors.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <charconv>
 #include <limits>
 #include <sqlite3.h>
@@ -181,6 +182,23 @@ std::unique_ptr<StorageClient> LocalClient::OpenReader()
     return std::unique_ptr<StorageClient>(new LocalClient(m_file, AlreadyModelled{}));
 }
 
+// SQLite's data version tells the commits of other connections, its count of changes those of this
+// one; together they change with every write, whoever made it.
+std::optional<qint64> LocalClient::DataVersion()
+{
+    sqlite3_stmt *statement = nullptr;
+    m_ownStatement = true;
+    const auto own = qScopeGuard([&] {
+        sqlite3_finalize(statement);
+        m_ownStatement = false;
+    });
+    if (sqlite3_prepare_v2(m_db.getHandle(), "PRAGMA data_version", -1, &statement, nullptr) != SQLITE_OK
+        || sqlite3_step(statement) != SQLITE_ROW)
+        throw SqliteStorageError(sqlite3_extended_errcode(m_db.getHandle()),
+                                 QString::fromUtf8(sqlite3_errmsg(m_db.getHandle())));
+    return (sqlite3_column_int64(statement, 0) << 32) ^ sqlite3_total_changes64(m_db.getHandle());
+}
+
 SQLite::Statement &LocalClient::prepared(const QString &sql, const QVariantList &params)
 {
     // Texts with literals differ from call to call; keep the cache from growing without end.
@@ -239,8 +257,10 @@ QList<qint64> LocalClient::ExecuteBatch(const QList<SqlStatement> &statements)
         for (const SqlStatement &s : statements) {
             const qint64 before = sqlite3_total_changes64(m_db.getHandle());
             const qint64 rowId = Execute(s.sql, s.params);
-            if (s.sql.startsWith(QLatin1String("INSERT"), Qt::CaseInsensitive)
-                && sqlite3_total_changes64(m_db.getHandle()) > before)
+            const bool changed = sqlite3_total_changes64(m_db.getHandle()) > before;
+            if (s.mustChange && !changed)
+                throw WriteConflict("Запись изменена или удалена на другом компьютере");
+            if (s.sql.startsWith(QLatin1String("INSERT"), Qt::CaseInsensitive) && changed)
                 ids << rowId;
         }
         execRaw("RELEASE batch");

@@ -20,6 +20,7 @@ public:
     void Commit() override;
     void RollBack() override;
     std::unique_ptr<StorageClient> OpenReader() override;
+    std::optional<qint64> DataVersion() override;
 
     // Why an action of a statement may not run, or an empty text when it may: `action` is SQLite's
     // authorizer code, `first` and `second` its first two details (a table and a column, a pragma

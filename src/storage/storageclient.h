@@ -7,6 +7,7 @@
 
 #include <QVariantList>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 class StorageError : public std::runtime_error {
@@ -14,9 +15,19 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A batch refused because a row it was to write is no longer as the caller read it: another
+// computer changed or deleted it meanwhile. Nothing of the batch was written.
+class WriteConflict : public StorageError {
+public:
+    using StorageError::StorageError;
+};
+
 struct SqlStatement {
     QString sql;
     QVariantList params;
+    // A write that must change a row: when it changes none (its WHERE found the row no longer as it
+    // was read), the whole batch is undone and refused with WriteConflict.
+    bool mustChange = false;
 };
 
 class StorageClient {
@@ -38,6 +49,11 @@ public:
     // Another client on the same database, to read beside this one on another thread; nothing
     // where there can be none (a network computer's requests go one at a time anyway).
     virtual std::unique_ptr<StorageClient> OpenReader() { return nullptr; }
+
+    // A number that changes whenever the database is written, by this client or any other, so
+    // that a list read earlier can tell it is no longer current. None while the client has no
+    // open connection: asking never waits for a server to be reached.
+    virtual std::optional<qint64> DataVersion() = 0;
 
     // --- record operations ---
     void Add(TSQLRecord &record);
@@ -76,6 +92,8 @@ public:
     QList<qint64> DestGet(qint64 source);
 
     static void FillFromRow(const ResultTable &table, int row, TSQLRecord &record);
+    // The statement Add runs, for a caller that sends it in one batch with others.
+    static SqlStatement InsertStatement(const TSQLRecord &record) { return insertStatement(record); }
     // The statement Update runs, for a caller that sends it in one batch with others.
     static SqlStatement UpdateStatement(const TSQLRecord &record) { return updateStatement(record); }
     // The statements Delete runs, for a caller that sends them in one batch with others.

@@ -284,6 +284,16 @@ void DiagnosisPage::guarded(const std::function<void()> &work)
 void DiagnosisPage::SetStudent(qint64 id)
 {
     m_studentId = id;
+    m_draft.reset();
+    resetEntry();
+    m_list->SetTable(ResultTable()); // no row of the previous student is remembered as selected
+    FillDiagnoses();
+}
+
+void DiagnosisPage::SetNewStudent(const DiagnosisDraft &draft)
+{
+    m_studentId = 0;
+    m_draft = draft;
     resetEntry();
     m_list->SetTable(ResultTable()); // no row of the previous student is remembered as selected
     FillDiagnoses();
@@ -305,7 +315,10 @@ void DiagnosisPage::FillDiagnoses()
 {
     const int remembered = selectedRow();
     // Without a student there is nothing to list: rows of Source 0 are the orphans of deleted students.
-    m_list->SetTable(m_studentId != 0 ? QueryDiagnoses(m_client(), m_studentId) : ResultTable());
+    if (m_draft)
+        m_list->SetTable(m_draft->List());
+    else
+        m_list->SetTable(m_studentId != 0 ? QueryDiagnoses(m_client(), m_studentId) : ResultTable());
     const int rows = m_list->rowCount();
     m_healthy->setChecked(rows == 0);
     // Selecting a row after the reset, which left none current, loads it into the controls.
@@ -322,6 +335,28 @@ bool DiagnosisPage::PracticallyHealthy() const
 QList<SqlStatement> DiagnosisPage::ListedDiagnosesDeletion(qint64 studentId) const
 {
     return studentId == m_studentId ? DiagnosesDeletion(m_list->Table()) : QList<SqlStatement>();
+}
+
+const ResultTable &DiagnosisPage::Listed() const
+{
+    return m_list->Table();
+}
+
+DiagnosisDraft DiagnosisPage::ListedAsDraft() const
+{
+    DiagnosisDraft draft;
+    for (int row = 1; row <= m_list->rowCount(); ++row) {
+        TSQLPersonDiagnoses diagnosis;
+        const qint64 id = DiagnosisIdAt(m_list->Table(), row);
+        if (m_draft ? m_draft->Load(id, diagnosis) : LoadDiagnosis(m_client(), id, diagnosis))
+            draft.Add(LookUpDiagnoseCode(m_client(), m_list->CodeAt(row)), diagnosis);
+    }
+    return draft;
+}
+
+SqlStatement DiagnosisPage::NoDiagnosesButListed(qint64 studentId) const
+{
+    return studentId == m_studentId ? OnlyListedDiagnoses(studentId, m_list->Table()) : SqlStatement();
 }
 
 void DiagnosisPage::ClearCode()
@@ -392,7 +427,10 @@ void DiagnosisPage::btnAddDiagnoseClick()
 {
     const TSQLPersonDiagnose entry = LookUpDiagnoseCode(m_client(), m_code->text());
     if (entry.ID != 0) {
-        AddDiagnosis(m_client(), m_studentId, entry.ID, attributesFromControls());
+        if (m_draft)
+            m_draft->Add(entry, attributesFromControls());
+        else
+            AddDiagnosis(m_client(), m_studentId, entry.ID, attributesFromControls());
         SetDiagnoseButtons(true);
         FillDiagnoses();
     }
@@ -409,7 +447,10 @@ void DiagnosisPage::btnEditDiagnoseClick()
     const qint64 id = DiagnosisIdAt(m_list->Table(), selectedRow());
     if (id == 0)
         return;
-    ChangeDiagnosis(m_client(), id, entry.ID, attributesFromControls());
+    if (m_draft)
+        m_draft->Change(id, entry, attributesFromControls());
+    else
+        ChangeDiagnosis(m_client(), id, entry.ID, attributesFromControls());
     FillDiagnoses();
     m_code->setFocus();
 }
@@ -421,7 +462,10 @@ void DiagnosisPage::btnDeleteDiagnoseClick()
         return;
     if (m_list->rowCount() == 1)
         SetDiagnoseButtons(false);
-    DeleteDiagnosis(m_client(), id);
+    if (m_draft)
+        m_draft->Delete(id);
+    else
+        DeleteDiagnosis(m_client(), id);
     FillDiagnoses();
     m_grid->setFocus();
 }
@@ -433,7 +477,10 @@ void DiagnosisPage::dgDiagnosesClick()
     if (id == 0)
         return;
     TSQLPersonDiagnoses diagnosis;
-    LoadDiagnosis(m_client(), id, diagnosis);
+    if (m_draft)
+        m_draft->Load(id, diagnosis);
+    else
+        LoadDiagnosis(m_client(), id, diagnosis);
     showAttributes(diagnosis);
     m_code->setText(m_list->CodeAt(row));
     m_code->setFocus();

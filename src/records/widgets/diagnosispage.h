@@ -3,6 +3,7 @@
 // "Практически здоров", which is checked exactly while the student has none.
 #include "common/notificationkind.h"
 #include "records/diagnoses.h"
+#include "records/diagnosisdraft.h"
 
 #include <QWidget>
 #include <functional>
@@ -37,12 +38,25 @@ public:
     // and cancel (0: none). The page starts afresh for him: his list and the state it gives, an
     // empty code, name search and description, the attributes at their first items.
     void SetStudent(qint64 id);
+    // A student still being added: his diagnoses are kept in the page, starting from the draft,
+    // until the save that adds him writes them.
+    void SetNewStudent(const DiagnosisDraft &draft = {});
+    // The diagnoses of the student being added; none for a student that is stored.
+    const DiagnosisDraft *Draft() const { return m_draft ? &*m_draft : nullptr; }
+    // The rows the list shows, as read from the database or the draft.
+    const ResultTable &Listed() const;
+    // The listed diagnoses as a draft, for the student saved anew when his row was deleted
+    // elsewhere; codes no longer in the dictionary are left out.
+    DiagnosisDraft ListedAsDraft() const;
     // Re-reads the list (on showing the page and on resizing the window) and sets the check box.
     void FillDiagnoses();
     bool PracticallyHealthy() const;
     // The save's step for a student left practically healthy, sent in the save's own batch: the
     // deletion of the rows the list shows when they are this student's; none for any other student.
     QList<SqlStatement> ListedDiagnosesDeletion(qint64 studentId) const;
+    // The condition that goes with that deletion: the student has no diagnosis but those the list
+    // shows, so that one another computer added meanwhile is not deleted unseen.
+    SqlStatement NoDiagnosesButListed(qint64 studentId) const;
     // Empties the code field, as clearing the examination form does.
     void ClearCode();
     // Forgets the dictionary kept for the name search; the next search reads it from the new connection.
@@ -81,6 +95,7 @@ private:
     ClientSource m_client;
     Notify m_notify;
     qint64 m_studentId = 0;
+    std::optional<DiagnosisDraft> m_draft;
     std::optional<DiagnosisFinder> m_finder;
 
     QCheckBox *m_healthy = nullptr;

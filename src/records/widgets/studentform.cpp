@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -38,52 +39,54 @@ struct Field {
     Kind kind;
     Default reset;
     bool personal; // reset only when the personal data are cleared too
+    const char *caption; // as the form labels it, for the messages that name the field
 };
 
 // Columns read before the clear that a student who did not pass gets on saving, in saving order.
 const Field PersonalFields[] = {
-    {"Kurs", "rgKurs", Kind::Course, Default::First, true},
-    {"UZ", "cbbUZ", Kind::ListItem, Default::Empty, true},
-    {"DontPass", "cbDontPass", Kind::Check, Default::Empty, false},
-    {"RtF", "cbbReasonToFailure", Kind::Reason, Default::First, false},
-    {"Fam", "cbbFam", Kind::Text, Default::Empty, true},
-    {"Im", "cbbIm", Kind::Text, Default::Empty, true},
-    {"Ot", "cbbOt", Kind::Text, Default::Empty, true},
-    {"Dr", "dedtDr", Kind::Date, Default::Empty, true},
-    {"Sex", "rgSex", Kind::Sex, Default::First, true},
-    {"Gorod", "cbbGorod", Kind::Text, Default::Empty, true},
-    {"Poselok", "cbbPoselok", Kind::Text, Default::Empty, true},
-    {"Ulica", "cbbUlica", Kind::Text, Default::Empty, true},
-    {"Dom", "edtDom", Kind::Text, Default::Empty, true},
-    {"Kv", "edtKv", Kind::Text, Default::Empty, true},
+    {"Kurs", "rgKurs", Kind::Course, Default::First, true, "Курс"},
+    {"UZ", "cbbUZ", Kind::ListItem, Default::Empty, true, "Учебное заведение"},
+    {"DontPass", "cbDontPass", Kind::Check, Default::Empty, false, "Не проходил диспансеризацию"},
+    {"RtF", "cbbReasonToFailure", Kind::Reason, Default::First, false, "Причина непрохождения диспансеризации"},
+    {"Fam", "cbbFam", Kind::Text, Default::Empty, true, "Фамилия"},
+    {"Im", "cbbIm", Kind::Text, Default::Empty, true, "Имя"},
+    {"Ot", "cbbOt", Kind::Text, Default::Empty, true, "Отчество"},
+    {"Dr", "dedtDr", Kind::Date, Default::Empty, true, "Дата рождения"},
+    {"Sex", "rgSex", Kind::Sex, Default::First, true, "Пол"},
+    {"Gorod", "cbbGorod", Kind::Text, Default::Empty, true, "Город"},
+    {"Poselok", "cbbPoselok", Kind::Text, Default::Empty, true, "Поселок"},
+    {"Ulica", "cbbUlica", Kind::Text, Default::Empty, true, "Улица"},
+    {"Dom", "edtDom", Kind::Text, Default::Empty, true, "Номер дома"},
+    {"Kv", "edtKv", Kind::Text, Default::Empty, true, "Номер квартиры"},
 };
 
 // The rest of the record, read after that clear.
 const Field ExaminationFields[] = {
-    {"SPSer", "edtSPSer", Kind::Text, Default::Empty, false},
-    {"SPNum", "edtSPNum", Kind::Text, Default::Empty, false},
-    {"SPComp", "cbbSPComp", Kind::Text, Default::Empty, false},
-    {"SchetCMO", "rgSchetCMO", Kind::YesNo, Default::Kept, false},
-    {"Mass", "edtMass", Kind::Real, Default::Zero, false},
-    {"Rost", "edtRost", Kind::Real, Default::Zero, false},
-    {"ArtDavl", "edtArtDavl", Kind::Text, Default::Empty, false},
-    {"Inv", "rgInv", Kind::RadioText, Default::First, false},
-    {"GrZdor", "rgGrZdor", Kind::RadioText, Default::First, false},
-    {"SozPot", "rgSozPot", Kind::RadioText, Default::Kept, false},
-    {"VTPom", "rgVTPom", Kind::RadioText, Default::First, false},
-    {"DopObsl", "cbbDopObsl", Kind::ListItemFirst, Default::First, false},
-    {"NaprCZ", "rgNaprCZ", Kind::YesNo, Default::First, false},
-    {"RtFLOM", "cbbReasonToFailureLOM", Kind::ListItem, Default::Kept, false},
-    {"DateObsl", "dedtDateObsl", Kind::Date, Default::Empty, false},
-    {"DatePediator", "dedtDatePediator", Kind::Date, Default::Empty, false},
-    {"DateOkulist", "dedtDateOkulist", Kind::Date, Default::Empty, false},
-    {"DateOtalor", "dedtDateOtalor", Kind::Date, Default::Empty, false},
-    {"DateAkGen", "dedtDatePolov", Kind::FemaleDate, Default::Empty, false},
-    {"DateAnalizKr", "dedtDateAnalizKr", Kind::Date, Default::Empty, false},
-    {"DateAMochi", "dedtDateAMochi", Kind::Date, Default::Empty, false},
-    {"DateEkg", "dedtDateEkg", Kind::Date, Default::Empty, false},
-    {"DateFlur", "dedtDateFlur", Kind::FlurDate, Default::Empty, false},
-    {"DatePikf", "dedtDatePikf", Kind::Date, Default::Empty, false},
+    {"SPSer", "edtSPSer", Kind::Text, Default::Empty, false, "Серия полиса"},
+    {"SPNum", "edtSPNum", Kind::Text, Default::Empty, false, "Номер полиса"},
+    {"SPComp", "cbbSPComp", Kind::Text, Default::Empty, false, "Страховая компания"},
+    {"SchetCMO", "rgSchetCMO", Kind::YesNo, Default::Kept, false, "Выставлен счет СМО"},
+    {"Mass", "edtMass", Kind::Real, Default::Zero, false, "Масса, кг"},
+    {"Rost", "edtRost", Kind::Real, Default::Zero, false, "Рост, см"},
+    {"ArtDavl", "edtArtDavl", Kind::Text, Default::Empty, false, "Артериальное давление"},
+    {"Inv", "rgInv", Kind::RadioText, Default::First, false, "Инвалидность"},
+    {"GrZdor", "rgGrZdor", Kind::RadioText, Default::First, false, "Группа здоровья"},
+    {"SozPot", "rgSozPot", Kind::RadioText, Default::Kept, false, "Медико-социальная потребность"},
+    {"VTPom", "rgVTPom", Kind::RadioText, Default::First, false, "Высокотехнологичная медпомощь"},
+    {"DopObsl", "cbbDopObsl", Kind::ListItemFirst, Default::First, false, "Дополнительное обследование"},
+    {"NaprCZ", "rgNaprCZ", Kind::YesNo, Default::First, false, "Направлен в Центр здоровья"},
+    {"RtFLOM", "cbbReasonToFailureLOM", Kind::ListItem, Default::Kept, false,
+     "Причина невыполнения лечебных мероприятий"},
+    {"DateObsl", "dedtDateObsl", Kind::Date, Default::Empty, false, "Дата обследования"},
+    {"DatePediator", "dedtDatePediator", Kind::Date, Default::Empty, false, "Терапевт"},
+    {"DateOkulist", "dedtDateOkulist", Kind::Date, Default::Empty, false, "Окулист"},
+    {"DateOtalor", "dedtDateOtalor", Kind::Date, Default::Empty, false, "Оториноларинголог"},
+    {"DateAkGen", "dedtDatePolov", Kind::FemaleDate, Default::Empty, false, "Акушер-гинеколог"},
+    {"DateAnalizKr", "dedtDateAnalizKr", Kind::Date, Default::Empty, false, "Анализ крови"},
+    {"DateAMochi", "dedtDateAMochi", Kind::Date, Default::Empty, false, "Анализ мочи"},
+    {"DateEkg", "dedtDateEkg", Kind::Date, Default::Empty, false, "ЭКГ"},
+    {"DateFlur", "dedtDateFlur", Kind::FlurDate, Default::Empty, false, "Флюрография"},
+    {"DatePikf", "dedtDatePikf", Kind::Date, Default::Empty, false, "Пикфлоуметрия"},
 };
 
 constexpr int PersonalCount = int(std::size(PersonalFields));
@@ -182,7 +185,7 @@ void StudentForm::loadField(int i, const QVariant &value)
     }
 }
 
-void StudentForm::saveField(int i, TSQLPatients &student)
+void StudentForm::saveField(int i, TSQLPatients &student) const
 {
     const Field &f = fieldAt(i);
     QVariant value;
@@ -273,16 +276,81 @@ void StudentForm::LoadShared(const TSQLRecord &record)
             loadField(i, columnValue(record, fieldAt(i).column));
 }
 
-void StudentForm::Save(TSQLPatients &student)
+void StudentForm::Save(TSQLPatients &student) const
 {
     for (int i = 0; i < PersonalCount; ++i)
         saveField(i, student);
-    if (student.DontPass) {
-        control<RadioGroup>("rgSchetCMO")->setItemIndex(0);
-        Clear(false);
-    }
     for (int i = PersonalCount; i < FieldCount; ++i)
-        saveField(i, student);
+        if (student.DontPass && fieldAt(i).reset != Default::Kept)
+            setColumn(student, fieldAt(i).column, clearedValue(i));
+        else
+            saveField(i, student);
+    if (student.DontPass) // a student who did not take the examination is not invoiced
+        student.SchetCMO = QStringLiteral("НЕТ");
+}
+
+// What saveField reads from the control once clearField has reset it.
+QVariant StudentForm::clearedValue(int i) const
+{
+    const Field &f = fieldAt(i);
+    switch (f.kind) {
+    case Kind::RadioText:
+        return control<RadioGroup>(f.control)->items().value(0);
+    case Kind::YesNo:
+        return QStringLiteral("НЕТ");
+    case Kind::ListItem:
+    case Kind::ListItemFirst:
+        return f.reset == Default::First ? control<QComboBox>(f.control)->itemText(0) : QString();
+    case Kind::Real:
+        return 0.0;
+    case Kind::Date:
+    case Kind::FemaleDate:
+    case Kind::FlurDate:
+        return QDateTime();
+    case Kind::Check:
+        return false;
+    case Kind::Text:
+    case Kind::Reason:
+    case Kind::Course:
+    case Kind::Sex:
+        break;
+    }
+    return QString();
+}
+
+void StudentForm::ResetExamination()
+{
+    control<RadioGroup>("rgSchetCMO")->setItemIndex(0);
+    Clear(false);
+}
+
+QStringList StudentForm::Shown() const
+{
+    QStringList shown;
+    for (int i = 0; i < FieldCount; ++i) {
+        const QWidget *widget = control<QWidget>(fieldAt(i).control);
+        if (const auto *group = qobject_cast<const RadioGroup *>(widget))
+            shown << QString::number(group->itemIndex());
+        else if (const auto *box = qobject_cast<const QComboBox *>(widget))
+            shown << box->currentText();
+        else if (const auto *check = qobject_cast<const QCheckBox *>(widget))
+            shown << QString::number(check->isChecked());
+        else if (const auto *edit = qobject_cast<const QLineEdit *>(widget))
+            shown << edit->text();
+    }
+    shown << QString::number(control<QCheckBox>("cbMedOtvod")->isChecked());
+    return shown;
+}
+
+QString StudentForm::Caption(const QString &column)
+{
+    for (int i = 0; i < FieldCount; ++i)
+        if (column.compare(QLatin1String(fieldAt(i).column), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf8(fieldAt(i).caption);
+    static const QHash<QString, QString> unbound{{QStringLiteral("Anketa"), QStringLiteral("Анамнестическая анкета")},
+                                                 {QStringLiteral("MO"), QStringLiteral("МО")},
+                                                 {QStringLiteral("DateUrolog"), QStringLiteral("Уролог")}};
+    return unbound.value(column, column);
 }
 
 void StudentForm::Clear(bool withPersonalData)

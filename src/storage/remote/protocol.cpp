@@ -17,6 +17,7 @@ const QString ParamsKey = QStringLiteral("params");
 const QString BatchKey = QStringLiteral("batch");
 const QString ResultKey = QStringLiteral("result");
 const QString ErrorKey = QStringLiteral("error");
+const QString ConflictKey = QStringLiteral("conflict");
 const QString PartKey = QStringLiteral("part");
 
 // Room in a frame for the map around a request's batch or an answer's bytes.
@@ -86,10 +87,11 @@ QList<SqlStatement> decodeBatch(const QCborValue &batch)
         throw ProtocolError("batch is not an array");
     QList<SqlStatement> statements;
     for (const QCborValue &item : batch.toArray()) {
-        const QCborArray pair = item.toArray();
-        if (!item.isArray() || pair.size() != 2)
+        // A statement that must change a row carries a third element, true.
+        const QCborArray fields = item.toArray();
+        if (!item.isArray() || fields.size() < 2 || fields.size() > 3 || (fields.size() == 3 && !fields[2].isTrue()))
             throw ProtocolError("batch statement is not a pair");
-        statements.append({decodeText(pair[0]), decodeValues(pair[1])});
+        statements.append({decodeText(fields[0]), decodeValues(fields[1]), fields.size() == 3});
     }
     return statements;
 }
@@ -97,14 +99,17 @@ QList<SqlStatement> decodeBatch(const QCborValue &batch)
 RemoteOperation decodeOperation(const QCborValue &operation)
 {
     const qint64 code = operation.toInteger(0);
-    if (code < qint64(RemoteOperation::ExecuteList) || code > qint64(RemoteOperation::RollBack))
+    if (code < qint64(RemoteOperation::ExecuteList) || code > qint64(RemoteOperation::DataVersion))
         throw ProtocolError("unknown operation");
     return RemoteOperation(code);
 }
 
 QCborArray encodeStatement(const SqlStatement &statement)
 {
-    return QCborArray{statement.sql, encodeValues(statement.params)};
+    QCborArray fields{statement.sql, encodeValues(statement.params)};
+    if (statement.mustChange)
+        fields.append(true);
+    return fields;
 }
 
 // A frame written in place: room for the length, then the body straight after it, so that a
@@ -203,6 +208,8 @@ QCborValue answerResult(const QCborValue &answer)
         throw ProtocolError("answer is not a one-entry map");
     if (map.contains(ErrorKey))
         throw StorageError(map.value(ErrorKey).toString().toStdString());
+    if (map.contains(ConflictKey))
+        throw WriteConflict(map.value(ConflictKey).toString().toStdString());
     if (!map.contains(ResultKey))
         throw ProtocolError("answer holds neither a result nor an error");
     return map.value(ResultKey);
@@ -342,4 +349,9 @@ QByteArray AnswerReader::TakeBlock()
 QCborMap ErrorAnswer(const QString &message)
 {
     return QCborMap{{ErrorKey, message}};
+}
+
+QCborMap ConflictAnswer(const QString &message)
+{
+    return QCborMap{{ConflictKey, message}};
 }

@@ -22,7 +22,7 @@ constexpr qsizetype MaxRequestBytes = 1024 * 1024;
 // of a region) goes as several frames that the client joins.
 constexpr qsizetype MaxAnswerBytes = 16 * 1024 * 1024;
 
-enum class RemoteOperation { ExecuteList = 1, Execute, ExecuteBatch, TransactionBegin, Commit, RollBack };
+enum class RemoteOperation { ExecuteList = 1, Execute, ExecuteBatch, TransactionBegin, Commit, RollBack, DataVersion };
 
 struct RemoteRequest {
     RemoteOperation operation = RemoteOperation::ExecuteList;
@@ -88,3 +88,5 @@ private:
     bool m_isBlock = false;
 };
 QCborMap ErrorAnswer(const QString &message);
+// The answer to a batch refused as a write conflict, which the client throws as WriteConflict.
+QCborMap ConflictAnswer(const QString &message);

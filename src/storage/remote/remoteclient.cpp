@@ -92,6 +92,13 @@ void RemoteClient::RollBack()
     endTransaction(RemoteOperation::RollBack);
 }
 
+std::optional<qint64> RemoteClient::DataVersion()
+{
+    if (!m_device || !IsConnected(*m_device))
+        return std::nullopt;
+    return call({RemoteOperation::DataVersion, {}, {}, {}}, &QCborValue::isInteger).toInteger();
+}
+
 void RemoteClient::endTransaction(RemoteOperation operation)
 {
     if (!m_inTransaction)

@@ -28,6 +28,9 @@ public:
     bool TransactionBegin(const TableInfo &table) override;
     void Commit() override;
     void RollBack() override;
+    // Asked only over a connection already open, so that a server gone away never keeps the caller
+    // waiting for it.
+    std::optional<qint64> DataVersion() override;
 
 private:
     using ResultCheck = bool (QCborValue::*)() const;

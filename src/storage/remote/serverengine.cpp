@@ -30,7 +30,9 @@ ServerEngine::ServerEngine(const QString &databaseFile, std::chrono::millisecond
 
 bool ServerEngine::MayRun(const ServerSession &session, const RemoteRequest &request) const
 {
-    return !m_owner || m_owner == &session || request.operation == RemoteOperation::TransactionBegin;
+    // The data version reads no table, so it need not wait for another session's transaction.
+    return !m_owner || m_owner == &session || request.operation == RemoteOperation::TransactionBegin
+           || request.operation == RemoteOperation::DataVersion;
 }
 
 AnswerFrames ServerEngine::Run(ServerSession &session, const RemoteRequest &request)
@@ -41,6 +43,8 @@ AnswerFrames ServerEngine::Run(ServerSession &session, const RemoteRequest &requ
         if (request.operation == RemoteOperation::ExecuteList)
             return AnswerFrames(m_database.ExecuteList(request.text, request.params).Serialize());
         return AnswerFrames(ResultAnswer(execute(session, request)));
+    } catch (const WriteConflict &e) {
+        return AnswerFrames(ConflictAnswer(QString::fromUtf8(e.what())));
     } catch (const std::exception &e) {
         return AnswerFrames(ErrorAnswer(QString::fromUtf8(e.what())));
     }
@@ -66,6 +70,8 @@ QCborValue ServerEngine::execute(ServerSession &session, const RemoteRequest &re
         // Only the owner gets here while a transaction is open; without one there is nothing to end.
         finish(request.operation == RemoteOperation::Commit);
         return QCborValue(nullptr);
+    case RemoteOperation::DataVersion:
+        return m_database.DataVersion().value_or(0);
     }
     return QCborValue(nullptr);
 }
