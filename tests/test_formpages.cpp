@@ -6,6 +6,8 @@
 #include "records/widgets/personalpage.h"
 #include "records/widgets/radiogroup.h"
 
+#include "entering.h"
+
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -15,6 +17,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -60,6 +63,8 @@ private slots:
     void radioGroupCanHaveNoChoice();
     void dateEditTyping_data();
     void dateEditTyping();
+    void dateEditEnteredAndRetyped_data();
+    void dateEditEnteredAndRetyped();
     void dateEditSetAndClear();
     void dateEditCalendarButtons_data();
     void dateEditCalendarButtons();
@@ -253,6 +258,47 @@ void TestFormPages::dateEditTyping()
     QCOMPARE(edit->date(), date);
     QCOMPARE(edit->isEmpty(), date.isNull());
     QCOMPARE(edit->text(), date.isNull() ? QString() : shownWhileTyping);
+}
+
+// However the user comes into a filled date, eight digits typed next are the new date.
+void TestFormPages::dateEditEnteredAndRetyped_data()
+{
+    QTest::addColumn<Entry>("entry");
+    QTest::addColumn<int>("clickedBefore"); // the character a click lands in front of
+
+    QTest::newRow("click on the month") << Entry::Click << 3;
+    QTest::newRow("click on the year") << Entry::Click << 7;
+    QTest::newRow("click past the year") << Entry::Click << 10;
+    QTest::newRow("Tab") << Entry::Tab << 0;
+    QTest::newRow("Shift+Tab") << Entry::Backtab << 0;
+}
+
+void TestFormPages::dateEditEnteredAndRetyped()
+{
+    QFETCH(Entry, entry);
+    QFETCH(int, clickedBefore);
+
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *before = new QLineEdit;
+    auto *edit = new DateEdit;
+    auto *after = new QLineEdit;
+    layout->addWidget(before);
+    layout->addWidget(edit);
+    layout->addWidget(after);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    edit->setDate(QDate(2026, 9, 10));
+    edit->setCursorPosition(clickedBefore);
+    const QPoint clicked = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+
+    enterField(edit, entry, entry == Entry::Tab ? before : after, clicked);
+    QTest::keyClicks(edit, QStringLiteral("11092026"));
+
+    QCOMPARE(edit->text(), QStringLiteral("11.09.2026"));
+    QTest::keyClick(edit, Qt::Key_Tab);
+    QCOMPARE(edit->date(), QDate(2026, 9, 11));
 }
 
 void TestFormPages::dateEditSetAndClear()

@@ -3,9 +3,12 @@
 #include "records/widgets/keyfilterinstaller.h"
 #include "records/widgets/personalpage.h"
 
+#include "entering.h"
+
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCompleter>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QTest>
 
@@ -29,13 +32,19 @@ QString textOf(const QWidget *field)
     return qobject_cast<const QLineEdit *>(field)->text();
 }
 
-// The fields with their filters, as the main window has them.
+// The fields with their filters, as the main window has them; side by side, to be clicked.
 struct Form {
     QWidget root;
-    PersonalPage *personal = new PersonalPage(&root);
-    ExaminationPage *examination = new ExaminationPage(&root);
+    QHBoxLayout *layout = new QHBoxLayout(&root);
+    PersonalPage *personal = new PersonalPage;
+    ExaminationPage *examination = new ExaminationPage;
 
-    Form() { AttachKeyFilters(&root); }
+    Form()
+    {
+        layout->addWidget(personal);
+        layout->addWidget(examination);
+        AttachKeyFilters(&root);
+    }
 
     QWidget *field(const QString &name) const { return root.findChild<QWidget *>(name); }
 };
@@ -50,6 +59,8 @@ private slots:
     void typing_data();
     void typing();
     void filteringGoesOnWhileSuggestionsShow();
+    void typingOverShownZero_data();
+    void typingOverShownZero();
     void editingKeysAndShortcutsPass();
     void filterFieldKey_data();
     void filterFieldKey();
@@ -123,6 +134,52 @@ void TestKeyFilterInstaller::filteringGoesOnWhileSuggestionsShow()
     typeText(nullptr, QStringLiteral("1t")); // to whatever has the keyboard: the popup
 
     QCOMPARE(fam->currentText(), QStringLiteral("ПЕ"));
+}
+
+// The mass and the height show 0 until they are given; what the user types there is the value.
+void TestKeyFilterInstaller::typingOverShownZero_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<Entry>("entry");
+    QTest::addColumn<QString>("from"); // the field left by Tab or Shift+Tab
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("result");
+
+    auto row = [](const char *name, const char *field, Entry entry, const char *from, const char *shown,
+                  const char *typed, const char *result) {
+        QTest::newRow(name) << QString(field) << entry << QString(from) << QString(shown) << QString(typed)
+                            << QString(result);
+    };
+    row("height after a click", "edtRost", Entry::Click, "", "0", "176", "176");
+    row("mass after a click", "edtMass", Entry::Click, "", "0", "45", "45");
+    row("mass after Tab", "edtMass", Entry::Tab, "edtRost", "0", "45", "45");
+    row("height after Shift+Tab", "edtRost", Entry::Backtab, "edtMass", "0", "176", "176");
+    row("a 0 typed first gives way too", "edtRost", Entry::Click, "", "", "0176", "176");
+    row("the separator follows the 0", "edtMass", Entry::Click, "", "0", "б5", "0,5");
+    row("a half typed into an empty field", "edtMass", Entry::Click, "", "", "0,5", "0,5");
+    row("a 0 within the number stays", "edtRost", Entry::Click, "", "", "105", "105");
+}
+
+void TestKeyFilterInstaller::typingOverShownZero()
+{
+    QFETCH(QString, field);
+    QFETCH(Entry, entry);
+    QFETCH(QString, from);
+    QFETCH(QString, shown);
+    QFETCH(QString, typed);
+    QFETCH(QString, result);
+
+    Form form;
+    form.root.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form.root));
+    auto *edit = qobject_cast<QLineEdit *>(form.field(field));
+    edit->setText(shown);
+
+    enterField(edit, entry, from.isEmpty() ? nullptr : form.field(from));
+    typeText(edit, typed);
+
+    QCOMPARE(edit->text(), result);
 }
 
 void TestKeyFilterInstaller::editingKeysAndShortcutsPass()

@@ -3,6 +3,7 @@
 #include "records/widgets/datespage.h"
 #include "records/widgets/examinationpage.h"
 #include "records/widgets/personalpage.h"
+#include "records/widgets/radiogroup.h"
 #include "records/widgets/studentvalidator.h"
 
 #include <QCheckBox>
@@ -10,6 +11,8 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
+
+#include <tuple>
 
 namespace {
 
@@ -111,6 +114,8 @@ private slots:
     void initTestCase();
     void validateStudent_data();
     void validateStudent();
+    void filledDates_data();
+    void filledDates();
     void newNameJoinsSuggestions();
     void framesStayUntilReset();
     void frameIsDrawn_data();
@@ -196,6 +201,51 @@ void TestValidation::validateStudent()
     QCOMPARE(form.tabs.currentWidget()->objectName(), page);
     for (const auto &[name, text] : after)
         QCOMPARE(form.text(name), text);
+}
+
+// The dates that may stay empty, judged when filled against the birth date and today; the form
+// around them is valid, with the birth date 18 years back.
+void TestValidation::filledDates_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("man");
+    QTest::addColumn<bool>("valid");
+
+    const QDate birth = Today.addYears(-18);
+    const std::tuple<const char *, QString, bool> cases[] = {
+        {"empty", QString(), true},
+        {"today", dateText(Today), true},
+        {"two years ago", dateText(Today.addYears(-2)), true},
+        {"on the birthday", dateText(birth), true},
+        {"the day before the birth", dateText(birth.addDays(-1)), false},
+        {"tomorrow", dateText(Today.addDays(1)), false},
+        {"no such day", QStringLiteral("31.02.2025"), false},
+    };
+    for (const char *field : {"dedtDateOkulist", "dedtDateOtalor", "dedtDatePolov", "dedtDateEkg", "dedtDatePikf"}) {
+        for (const auto &[name, value, valid] : cases)
+            QTest::addRow("%s %s", field, name) << QString(field) << value << false << valid;
+    }
+    // A man's gynaecologist date is hidden and not stored.
+    QTest::newRow("a man's dedtDatePolov tomorrow") << "dedtDatePolov" << dateText(Today.addDays(1)) << true << true;
+}
+
+void TestValidation::filledDates()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(bool, man);
+    QFETCH(bool, valid);
+
+    Form form;
+    form.fillValid(Today);
+    qobject_cast<RadioGroup *>(form.control("rgSex"))->setByText(man ? "Мужской" : "Женский");
+    form.set({{field, value}});
+
+    QCOMPARE(form.validator.ValidateStudent(Today), valid);
+
+    QCOMPARE(form.framed(QStringLiteral("invalid")), valid ? QStringList() : QStringList(field));
+    QCOMPARE(form.tabs.currentWidget()->objectName(), valid ? QString() : QStringLiteral("tsDates"));
 }
 
 void TestValidation::newNameJoinsSuggestions()

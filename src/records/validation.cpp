@@ -25,6 +25,11 @@ bool DatePasses(const QDate &date, const QDate &today, bool recent)
     return recent ? years == 0 : date <= today && years >= MinimumAge;
 }
 
+bool DateWithinLife(const QDate &date, const QDate &birth, const QDate &today)
+{
+    return date.isValid() && date <= today && (birth.isNull() || date >= birth);
+}
+
 bool NumberPasses(const QString &text, double limit, const QLocale &locale)
 {
     bool converted = false;

@@ -16,6 +16,11 @@ int WholeYearsApart(const QDate &date, const QDate &today);
 // birth lies at least 15 years back, never ahead. No date never passes.
 bool DatePasses(const QDate &date, const QDate &today, bool recent);
 
+// Any other date of the record: a real date, not before the birth and not after today, since
+// nothing is done to a student before he is born or on a day yet to come. A null `birth` sets no
+// lower bound.
+bool DateWithinLife(const QDate &date, const QDate &birth, const QDate &today);
+
 // A measurement above 0 and not above `limit`, written in the locale's number format.
 bool NumberPasses(const QString &text, double limit, const QLocale &locale);
 

@@ -13,6 +13,7 @@
 #include <QValidator>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -99,7 +100,19 @@ void DateEdit::setDate(const QDate &date)
 void DateEdit::focusInEvent(QFocusEvent *event)
 {
     m_textBeforeEdit = text();
+    m_selectOnPress = event->reason() == Qt::MouseFocusReason;
     QLineEdit::focusInEvent(event);
+}
+
+// Tab and Shift+Tab select the whole date, so that the digits typed next make a new date from the
+// day on. A click put the caret wherever it landed instead, and a whole date typed there ran on
+// from the middle of the old one; the click that brings the focus selects the date as Tab does.
+// A click in a field that already has the focus places the caret, to correct one digit.
+void DateEdit::mousePressEvent(QMouseEvent *event)
+{
+    QLineEdit::mousePressEvent(event);
+    if (std::exchange(m_selectOnPress, false))
+        selectAll();
 }
 
 void DateEdit::takeDateFromText()

@@ -23,6 +23,7 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void takeDateFromText();
@@ -30,4 +31,5 @@ private:
 
     QDate m_date;
     QString m_textBeforeEdit; // the date set or found on entering, which an unfinished edit gets back
+    bool m_selectOnPress = false; // the field has just got the focus from a click
 };

@@ -12,6 +12,14 @@
 
 namespace {
 
+// A number field shows 0 until the user gives a value (the mass and the height of a new student),
+// and a digit typed wherever the caret stands there would only follow or precede that 0. The digit
+// takes the place of the 0; the decimal separator follows it, for values such as 0,5.
+bool replacesShownZero(KeyField field, QChar key, const QString &text)
+{
+    return field == KeyField::Number && key.isDigit() && text == u"0";
+}
+
 // Watches one object that receives the keys meant for `edit`: the field itself, the combo box
 // around it or the combo box's suggestion popup.
 class FieldKeyFilter : public QObject {
@@ -32,6 +40,8 @@ protected:
         const QChar typed = key->text().front();
         const QChar filtered = FilterFieldKey(
             m_field, typed, {m_edit->text(), QLocale().decimalPoint().front(), CanSwitchKeyboardLayout()});
+        if (replacesShownZero(m_field, filtered, m_edit->text()))
+            m_edit->selectAll();
         if (filtered == typed)
             return false;
         // Inserted like a typed character: the length limit, the validator and the suggestions

@@ -3,6 +3,7 @@
 #include "common/text.h"
 #include "records/validation.h"
 #include "records/widgets/dateedit.h"
+#include "records/widgets/radiogroup.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -107,6 +108,7 @@ bool StudentValidator::ValidateStudent(const QDate &today)
     bool dates = control<QCheckBox>("cbMedOtvod")->isChecked() || CheckDates({"dedtDateFlur"}, today, true);
     dates =
         CheckDates({"dedtDateObsl", "dedtDatePediator", "dedtDateAnalizKr", "dedtDateAMochi"}, today, true) && dates;
+    dates = CheckOptionalDates(today) && dates;
 
     BringForwardFirstFailure(personal, examination, dates);
     return personal && examination && dates;
@@ -136,6 +138,39 @@ bool StudentValidator::CheckDates(std::initializer_list<const char *> names, con
         passed = mark(edit, DatePasses(edit->date(), today, recent)) && passed;
     }
     return passed;
+}
+
+// The dates that may stay empty are judged only when filled. Green on one that passes would read as
+// if it had to be filled, so it keeps its own look; a wrong one is framed red like any failure.
+bool StudentValidator::CheckOptionalDates(const QDate &today)
+{
+    const QDate birth = PlausibleBirthDate(today);
+    bool passed = true;
+    for (const char *name : OptionalDates()) {
+        auto *edit = control<DateEdit>(name);
+        // The text, not the date: a field left holding no real date is filled all the same.
+        const bool right = edit->text().isEmpty() || DateWithinLife(edit->date(), birth, today);
+        setFrame(edit, right ? QString() : Invalid);
+        passed = right && passed;
+    }
+    return passed;
+}
+
+QList<const char *> StudentValidator::OptionalDates() const
+{
+    QList<const char *> names = {"dedtDateOkulist", "dedtDateOtalor", "dedtDateEkg", "dedtDatePikf"};
+    // A man's gynaecologist date is hidden from him and never stored.
+    if (!control<RadioGroup>("rgSex")->selectedText().startsWith(u'М'))
+        names.append("dedtDatePolov");
+    return names;
+}
+
+// The other dates are held against the birth date only when it is plausible itself: a wrong birth
+// date is the one to correct, not every date that came after it.
+QDate StudentValidator::PlausibleBirthDate(const QDate &today) const
+{
+    const QDate birth = control<DateEdit>("dedtDr")->date();
+    return DatePasses(birth, today, false) ? birth : QDate();
 }
 
 bool StudentValidator::CheckNumbers(std::initializer_list<std::pair<const char *, double>> limits)

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <initializer_list>
 #include <utility>
@@ -8,8 +9,9 @@ class QTabWidget;
 class QWidget;
 
 // The check of the examination form before a save (ValidateStudent). Every checked control is
-// framed green when it passes and red when it fails, and the first page holding a failure is
-// brought to the front, so that the user sees at once what to correct.
+// framed green when it passes (a date that may stay empty keeps its own look) and red when it
+// fails, and the first page holding a failure is brought to the front, so that the user sees at
+// once what to correct.
 class StudentValidator {
 public:
     // `pages` holds "Данные по подростку", "Обследование" and "Даты осмотра и причины"; the
@@ -23,6 +25,9 @@ public:
 private:
     bool CheckFilled(std::initializer_list<const char *> names);
     bool CheckDates(std::initializer_list<const char *> names, const QDate &today, bool recent);
+    bool CheckOptionalDates(const QDate &today);
+    QList<const char *> OptionalDates() const;
+    QDate PlausibleBirthDate(const QDate &today) const;
     bool CheckNumbers(std::initializer_list<std::pair<const char *, double>> limits);
     bool CheckPressure(const char *name);
     bool CheckPolicySeries();
