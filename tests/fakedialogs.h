@@ -8,6 +8,7 @@
 class FakeDialogs : public Dialogs {
 public:
     bool answer = true;
+    QList<bool> answers; // the next questions' answers, in order; `answer` once they are used up
     QStringList questions;
     QStringList errors;
     QString fileToOpen; // what the next file dialog answers; empty is a cancel
@@ -17,7 +18,7 @@ public:
     bool AskYesNo(QWidget *, const QString &, const QString &text) override
     {
         questions << text;
-        return answer;
+        return answers.isEmpty() ? answer : answers.takeFirst();
     }
     void ShowError(QWidget *, const QString &text) override { errors << text; }
     QString OpenFileName(QWidget *, const QString &, const QString &) override { return fileToOpen; }

@@ -98,7 +98,8 @@ class TestMOChoice : public QObject {
 private slots:
     void initTestCase() { QDir::setCurrent(testsupport::fixturesFolder()); }
 
-    // An МО's installation takes every student and the general data for the МО it chooses; at the
+    // An МО's installation takes every student and the general data of the МО it chooses, the other
+    // МО's general data giving way to them; at the
     // centre the choice only picks whose general data the general-data page shows, and the merged
     // students and general data stay as the merge left them.
     void savingTheMOPage_data()
@@ -127,9 +128,10 @@ private slots:
             QCOMPARE(w.value("SELECT count(*) FROM Patients"), QString("6"));
             QCOMPARE(w.value("SELECT group_concat(DISTINCT MO) FROM Statistic"), chosen);
         }
+        // The chosen МО keeps its own general data, whether or not the page was ever opened.
         w.trigger("miGlobalData");
-        QCOMPARE(w.find<QLineEdit>("edtPlanStudII")->text(), centre ? QString::number(chosen.toInt() * 10) : "0");
-        QCOMPARE(w.find<QLineEdit>("edtComments")->text(), centre ? "МО " + chosen : QString());
+        QCOMPARE(w.find<QLineEdit>("edtPlanStudII")->text(), QString::number(chosen.toInt() * 10));
+        QCOMPARE(w.find<QLineEdit>("edtComments")->text(), "МО " + chosen);
     }
 
     void beforeAChoiceNothingNamesOrTakesAnMO()

@@ -8,6 +8,7 @@
 #include "records/studentedit.h"
 #include "reports/printedform.h"
 #include "reports/reportdata.h"
+#include "storage/generaldata.h"
 
 #include <QMainWindow>
 #include <functional>
@@ -118,6 +119,8 @@ private:
     void LoadGeneralData();
     // Each tells the user how its write ended and answers whether it happened.
     bool SaveGeneralData(bool replaceAll = false);
+    void showGeneralData(const GeneralData &values);
+    bool resolveGeneralDataConflict(const GeneralData &mine, bool replaceAll);
     bool UpdateStudentsMO();
     void FillComboFromColumn(QComboBox *box);
     void FillInputAssistLists();
@@ -204,4 +207,5 @@ private:
     std::optional<StudentEdit> m_edit; // the student open in the form
     QStringList m_shownAtOpen; // what the form showed when he was opened
     std::optional<qint64> m_listVersion; // the database's data version the list was read at
+    GeneralData m_generalShown; // the general data as the page was last loaded or saved
 };

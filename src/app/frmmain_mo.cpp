@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QHash>
 #include <QSet>
 #include <QSignalBlocker>
 #include <QTabWidget>
@@ -128,16 +129,81 @@ void TfrmMain::miGlobalDataClick()
 
 void TfrmMain::LoadGeneralData()
 {
-    const qint64 mo = currentMoId();
-    m_generalPage->Load([&](const QString &name) { return StatisticValue(client(), name, mo); });
+    QStringList names;
+    for (const auto &value : m_generalPage->Values())
+        names << value.first;
+    // What the boxes show is what a save compares with the database before writing over it.
+    m_generalShown = StoredGeneralData(client(), currentMoId(), names);
+    showGeneralData(m_generalShown);
+}
+
+void TfrmMain::showGeneralData(const GeneralData &values)
+{
+    const QHash<QString, QString> byName(values.begin(), values.end());
+    m_generalPage->Load([&](const QString &name) { return byName.value(name); });
 }
 
 bool TfrmMain::SaveGeneralData(bool replaceAll)
 {
-    return toldWrite([this](const QString &text, NotificationKind kind) { ShowNotification(text, kind); },
-                     QStringLiteral("Общие данные успешно обновлены"),
-                     QStringLiteral("Ошибка при обновлении общих данных"),
-                     [&] { return ::SaveGeneralData(client(), currentMoId(), m_generalPage->Values(), replaceAll); });
+    bool changedElsewhere = false;
+    const GeneralData values = m_generalPage->Values();
+    const bool saved = toldWrite(
+        [this](const QString &text, NotificationKind kind) { ShowNotification(text, kind); },
+        QStringLiteral("Общие данные успешно обновлены"), QStringLiteral("Ошибка при обновлении общих данных"),
+        [&] {
+            try {
+                return ::SaveGeneralData(client(), currentMoId(), values, replaceAll, m_generalShown);
+            } catch (const WriteConflict &) {
+                changedElsewhere = true;
+                throw;
+            }
+        });
+    if (saved)
+        m_generalShown = values;
+    return saved || (changedElsewhere && resolveGeneralDataConflict(values, replaceAll));
+}
+
+// As for a student: the user sees what the other computer stored, then saves his own values over
+// those he changed, or takes the other computer's into the boxes. Either "Нет" leaves both as they are.
+bool TfrmMain::resolveGeneralDataConflict(const GeneralData &mine, bool replaceAll)
+{
+    QStringList names;
+    for (const auto &value : mine)
+        names << value.first;
+    const GeneralData theirs = StoredGeneralData(client(), currentMoId(), names);
+    QStringList lines;
+    GeneralData merged = theirs, shown = mine;
+    bool clash = false;
+    for (int i = 0; i < mine.size(); ++i) {
+        const bool theyChanged = theirs[i].second != m_generalShown.value(i).second;
+        const bool iChanged = mine[i].second != m_generalShown.value(i).second;
+        if (iChanged)
+            merged[i] = mine[i];
+        if (!theyChanged)
+            continue;
+        shown[i] = theirs[i];
+        clash = clash || (iChanged && mine[i].second != theirs[i].second);
+        lines << QStringLiteral("• %1: на другом компьютере «%2», у вас «%3»")
+                     .arg(GeneralDataPage::Caption(names[i]), theirs[i].second, mine[i].second);
+    }
+    const QString changes =
+        QStringLiteral("Пока вы редактировали общие данные, их изменили на другом компьютере:\n%1\n\n")
+            .arg(lines.join(QLatin1Char('\n')));
+    const QString question = clash ? QStringLiteral("Сохранить ваши значения поверх значений другого компьютера?")
+                                   : QStringLiteral("Ваши изменения этих полей не касаются. Сохранить ваши изменения "
+                                                    "вместе с изменениями другого компьютера?");
+    if (m_dialogs.AskYesNo(this, QStringLiteral("Внимание"), changes + question)) {
+        m_generalShown = theirs;
+        showGeneralData(merged);
+        return SaveGeneralData(replaceAll);
+    }
+    if (m_dialogs.AskYesNo(this, QStringLiteral("Внимание"),
+                           QStringLiteral("Показать значения другого компьютера? Ваши изменения других полей "
+                                          "останутся на странице."))) {
+        m_generalShown = theirs;
+        showGeneralData(shown);
+    }
+    return false;
 }
 
 bool TfrmMain::UpdateStudentsMO()
@@ -179,8 +245,13 @@ void TfrmMain::saveMOPage()
     // The general data of every МО give way to the boxes' values for the chosen one, in one
     // transaction, so a refused value keeps the old data. A write not done keeps the page open
     // for another try.
-    if (!m_centre && !(UpdateStudentsMO() && SaveGeneralData(true)))
-        return;
+    if (!m_centre) {
+        // The boxes may never have been loaded since the start, or hold another МО's values: the
+        // save that replaces every МО's general data writes back the chosen one's as stored.
+        LoadGeneralData();
+        if (!(UpdateStudentsMO() && SaveGeneralData(true)))
+            return;
+    }
     ShowPage(piList, true);
 }
 

@@ -2,6 +2,8 @@
 
 #include "storage/storageclient.h"
 
+#include <QHash>
+
 namespace {
 
 const QString Comment = QStringLiteral("Comment");
@@ -64,9 +66,33 @@ void WriteStatistic(StorageClient &client, qint64 moId, const QString &name, con
         client.Add(row);
 }
 
-bool SaveGeneralData(StorageClient &client, qint64 moId, const GeneralData &values, bool replaceAll)
+GeneralData StoredGeneralData(StorageClient &client, qint64 moId, const QStringList &names)
 {
+    const ResultTable rows =
+        client.ExecuteList(QStringLiteral("select Name, Value, Comments from Statistic where MO = ?"), {moId});
+    QHash<QString, QString> stored;
+    for (int row = rows.RowCount(); row >= 1; --row) { // the first row of a name wins, as in StatisticValue
+        const QString name = rows.Get(row, 0);
+        const qint64 value = rows.GetInt(row, 1);
+        stored.insert(name, name == Comment ? rows.Get(row, 2)
+                                            : (value == -1 ? QStringLiteral("0") : QString::number(value)));
+    }
+    GeneralData values;
+    for (const QString &name : names)
+        values.append({name, stored.value(name, QStringLiteral("0"))});
+    return values;
+}
+
+bool SaveGeneralData(StorageClient &client, qint64 moId, const GeneralData &values, bool replaceAll,
+                     const GeneralData &seen)
+{
+    QStringList seenNames;
+    for (const auto &value : seen)
+        seenNames << value.first;
     return inTransaction(client, TSQLStatistic::tableInfo(), [&] {
+        // Read inside the transaction, so that no other computer writes between the look and the save.
+        if (!seen.isEmpty() && StoredGeneralData(client, moId, seenNames) != seen)
+            throw WriteConflict("Общие данные изменены на другом компьютере");
         if (replaceAll)
             client.Execute(QStringLiteral("delete from Statistic"));
         for (const auto &[name, text] : values)

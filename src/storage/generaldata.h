@@ -17,8 +17,13 @@ void WriteStatistic(StorageClient &client, qint64 moId, const QString &name, con
 // every МО are deleted first, in the same transaction, so a refused value loses nothing. Answers
 // false when a transaction was already open (nothing done); throws when a value is wrong (nothing
 // stored).
+// With `seen`, the values as the user was shown them, the save is refused with WriteConflict,
+// nothing stored, when another computer has stored other values for them meanwhile.
 using GeneralData = QList<QPair<QString, QString>>; // name → text, in saving order
-bool SaveGeneralData(StorageClient &client, qint64 moId, const GeneralData &values, bool replaceAll = false);
+bool SaveGeneralData(StorageClient &client, qint64 moId, const GeneralData &values, bool replaceAll = false,
+                     const GeneralData &seen = {});
+// The values of the names as StatisticValue gives them, read in one query.
+GeneralData StoredGeneralData(StorageClient &client, qint64 moId, const QStringList &names);
 
 // Moves the students with the given IDs to the МО in one transaction; false when one was open.
 bool UpdateStudentsMO(StorageClient &client, const QList<qint64> &studentIds, qint64 moId);

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 
@@ -201,13 +202,14 @@ void StudentGrid::rememberBeforeReload()
 {
     m_idBeforeReload = SelectedId();
     m_rowBeforeReload = SelectedRow();
+    m_scrollBeforeReload = verticalScrollBar()->value();
     m_widthsBeforeReload.clear();
     for (int column = 0; column < m_model->columnCount(); ++column)
         m_widthsBeforeReload << columnWidth(column);
 }
 
-// A reload keeps the user's order and the selected student wherever the order puts him, so that
-// Space pressed twice switches the same student twice. A student no longer listed leaves the
+// A reload keeps the user's order, his scroll position and the selected student wherever the order
+// puts him, so that Space pressed twice switches the same student twice. A student no longer listed leaves the
 // selection on the row he had (the first row at the start). The columns fit the new texts,
 // unless the user has set widths of his own since the window last changed its size.
 void StudentGrid::takeNewTable()
@@ -215,6 +217,8 @@ void StudentGrid::takeNewTable()
     horizontalHeader()->setSortIndicator(m_model->SortColumn(), m_model->SortOrder());
     const int row = m_model->FindId(m_idBeforeReload);
     SelectRow(row >= 0 ? row + 1 : std::max(1, m_rowBeforeReload));
+    // The rows the user was looking at stay in view, whatever the selection's scrolling did.
+    verticalScrollBar()->setValue(m_scrollBeforeReload);
     measureColumns();
     if (m_userWidths)
         setWidths(m_widthsBeforeReload);

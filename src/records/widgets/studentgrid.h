@@ -54,4 +54,5 @@ private:
     QList<int> m_widthsBeforeReload;
     qint64 m_idBeforeReload = 0;
     int m_rowBeforeReload = 0;
+    int m_scrollBeforeReload = 0;
 };

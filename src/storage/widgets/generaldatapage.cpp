@@ -22,6 +22,8 @@ const NumberBox NumberBoxes[] = {
 
 const QString HospitalName = QStringLiteral("UZZRDogovor");
 const QString CommentName = QStringLiteral("Comment");
+const QString HospitalLabel = QStringLiteral("УЗ ЗР с кем заключен ГПД на оказание услуг");
+const QString CommentLabel = QStringLiteral("Примечание");
 constexpr int BoxLength = 16;
 
 QLineEdit *numberBox(const NumberBox &box)
@@ -57,9 +59,9 @@ GeneralDataPage::GeneralDataPage(QWidget *parent) : QWidget(parent), m_hospital(
     m_comment->setObjectName(QStringLiteral("edtComments"));
     m_comment->setMaxLength(BoxLength);
     auto *form = new QGridLayout;
-    form->addWidget(new QLabel(QStringLiteral("УЗ ЗР с кем заключен ГПД на оказание услуг")), 0, 0);
+    form->addWidget(new QLabel(HospitalLabel), 0, 0);
     form->addWidget(m_hospital, 0, 1);
-    form->addWidget(new QLabel(QStringLiteral("Примечание")), 1, 0);
+    form->addWidget(new QLabel(CommentLabel), 1, 0);
     form->addWidget(m_comment, 1, 1, Qt::AlignLeft);
     form->setColumnStretch(1, 1);
     m_comment->setMinimumWidth(200);
@@ -76,6 +78,16 @@ void GeneralDataPage::SetHospitals(const QStringList &choices)
 {
     m_hospital->clear();
     m_hospital->addItems(choices);
+}
+
+QString GeneralDataPage::Caption(const QString &name)
+{
+    for (const NumberBox &box : NumberBoxes)
+        if (name == QLatin1String(box.name))
+            return QString::fromUtf8(box.label);
+    if (name == HospitalName)
+        return HospitalLabel;
+    return name == CommentName ? CommentLabel : name;
 }
 
 GeneralData GeneralDataPage::Values() const

@@ -19,6 +19,8 @@ public:
     GeneralData Values() const;
     // Fills the boxes from a value source: name → text.
     void Load(const std::function<QString(const QString &)> &valueOf);
+    // A value's name as the page labels it.
+    static QString Caption(const QString &name);
 
 private:
     QList<QLineEdit *> m_numbers;
