@@ -7,6 +7,7 @@
 #include "storage/remote/remoteclient.h"
 #include "storage/remote/storageserver.h"
 #include "storage/remote/tlslistener.h"
+#include "storage/rowsnapshot.h"
 #include "testsupport.h"
 
 #include <QCborArray>
@@ -299,6 +300,27 @@ private slots:
         QVERIFY(local.size() > 2 * MaxAnswerBytes);
         QVERIFY(remote == local);
         client->Execute(QStringLiteral("DELETE FROM Patients WHERE Fam LIKE ?"), {fam + QLatin1Char('%')});
+    }
+
+    // A write refused for a changed row reaches the network computer as that refusal, not as a
+    // failure of the connection, and nothing of its batch is written.
+    void conflictArrivesAsAConflict()
+    {
+        const auto client = networkClient(m_key);
+        TSQLPatients first = student(QStringLiteral("Конфликтов"));
+        client->Add(first);
+        const std::optional<RowSnapshot> opened = RowSnapshot::Read(*client, TSQLPatients::tableInfo(), first.ID);
+        QVERIFY(opened);
+        client->Execute(QStringLiteral("UPDATE Patients SET Im = 'Другой' WHERE ID = ?"), {first.ID});
+        first.Ot = QStringLiteral("Моё");
+        const QList<SqlStatement> batch{StorageClient::InsertStatement(student(QStringLiteral("Лишний"))),
+                                        opened->GuardedUpdate(first)};
+        QVERIFY_THROWS_EXCEPTION(WriteConflict, client->ExecuteBatch(batch));
+        QCOMPARE(countOf(*client, QStringLiteral("Лишний")), 0);
+        QCOMPARE(client->ExecuteList(QStringLiteral("SELECT Im FROM Patients WHERE ID = ?"), {first.ID}).Get(1, 0),
+                 QStringLiteral("Другой"));
+        QVERIFY(client->DataVersion()); // the connection is still open
+        client->Execute(QStringLiteral("DELETE FROM Patients WHERE ID = ?"), {first.ID});
     }
 
     void concurrentClientsEveryRowArrives()

@@ -1,4 +1,5 @@
 #include "storage/localclient.h"
+#include "storage/rowsnapshot.h"
 #include "storage/schema.h"
 #include "testsupport.h"
 
@@ -22,6 +23,76 @@ class TestStorage : public QObject {
     }
 
 private slots:
+    // A guarded write goes through only while the row holds exactly the cells read: a change of
+    // letter case, an empty text for a NULL or a row deleted all refuse it, with nothing of its
+    // batch written; a value written again unchanged does not.
+    void guardedWriteSeesEveryChange_data()
+    {
+        QTest::addColumn<QString>("meanwhile"); // what another connection does after the read
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("nothing") << "" << false;
+        QTest::newRow("same values written again") << "UPDATE Patients SET Fam = 'Иванов', Mass = 70.5" << false;
+        QTest::newRow("letter case") << "UPDATE Patients SET Fam = 'ИВАНОВ'" << true;
+        QTest::newRow("NULL made empty") << "UPDATE Patients SET Ot = ''" << true;
+        QTest::newRow("a real") << "UPDATE Patients SET Mass = 70.25" << true;
+        QTest::newRow("a date") << "UPDATE Patients SET Dr = '2005-03-02'" << true;
+        QTest::newRow("deleted") << "DELETE FROM Patients" << true;
+    }
+    void guardedWriteSeesEveryChange()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, refused);
+        const QString file = dbPath(QStringLiteral("guarded-%1.db3").arg(QTest::currentDataTag()));
+        LocalClient db(file);
+        const qint64 id =
+            db.Execute("INSERT INTO Patients(Fam, Ot, Mass, Dr) VALUES('Иванов', NULL, 70.5, '2005-03-01')");
+        const std::optional<RowSnapshot> opened = RowSnapshot::Read(db, TSQLPatients::tableInfo(), id);
+        QVERIFY(opened);
+        TSQLPatients student;
+        opened->Fill(student);
+        QCOMPARE(student.Fam, QString("Иванов"));
+        student.Im = "Пётр";
+        if (!meanwhile.isEmpty())
+            LocalClient(file).Execute(meanwhile);
+
+        const QList<SqlStatement> batch{{"INSERT INTO Options(Name, Value) VALUES('marker', 'x')", {}},
+                                        opened->GuardedUpdate(student)};
+        bool conflict = false;
+        try {
+            db.ExecuteBatch(batch);
+        } catch (const WriteConflict &) {
+            conflict = true;
+        }
+        QCOMPARE(conflict, refused);
+        QCOMPARE(db.ExecuteList("SELECT count(*) FROM Options WHERE Name = 'marker'").GetInt(1, 0), refused ? 0 : 1);
+        QCOMPARE(db.ExecuteList("SELECT count(*) FROM Patients WHERE Im = 'Пётр'").GetInt(1, 0), refused ? 0 : 1);
+    }
+
+    // A row that an entry begun by an earlier version left empty goes at the next opening, with
+    // the diagnoses attached to it; a student with anything at all in his row stays.
+    void openingRemovesRowsLeftEmpty()
+    {
+        const QString file = dbPath(QStringLiteral("leftovers.db3"));
+        {
+            LocalClient db(file);
+            TSQLPatients empty, dontPass, named;
+            db.Add(empty);
+            dontPass.DontPass = true;
+            db.Add(dontPass);
+            named.Fam = QStringLiteral("Оставленный");
+            db.Add(named);
+            db.Execute("INSERT INTO Patients(ID) VALUES(100)"); // NULL in every column, as an older file may hold
+            for (qint64 source : {empty.ID, named.ID, qint64(100)}) {
+                TSQLPersonDiagnoses diagnosis;
+                db.ManyAdd(diagnosis, source, 1, true);
+            }
+        }
+        LocalClient db(file);
+        QCOMPARE(db.ExecuteList("SELECT group_concat(ifnull(Fam, ''), '|') FROM Patients ORDER BY ID").Get(1, 0),
+                 QString("|Оставленный"));
+        QCOMPARE(db.ExecuteList("SELECT count(*) FROM PersonDiagnoses").GetInt(1, 0), 1);
+    }
+
     void schemaTextOfEveryTable_data()
     {
         QTest::addColumn<QString>("name");

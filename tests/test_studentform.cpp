@@ -107,6 +107,74 @@ private slots:
         QCOMPARE(w->frm->Pages()->currentIndex(), 1);
     }
 
+    // "Отменить" and Esc throw typing away only when the user says so; a form as it was opened goes
+    // at once. Typing kept by "Нет" can still be saved.
+    void cancellingTypingAsksFirst_data()
+    {
+        QTest::addColumn<bool>("opened"); // an existing student, else a new one
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<bool>("byEsc");
+        for (bool opened : {false, true})
+            for (bool typed : {false, true})
+                for (bool byEsc : {false, true})
+                    QTest::addRow("%s, %s, %s", opened ? "opened" : "new", typed ? "typed" : "untouched",
+                                  byEsc ? "Esc" : "button")
+                        << opened << typed << byEsc;
+    }
+    void cancellingTypingAsksFirst()
+    {
+        QFETCH(bool, opened);
+        QFETCH(bool, typed);
+        QFETCH(bool, byEsc);
+        auto w = window();
+        w->frm->show();
+        QVERIFY(QTest::qWaitForWindowActive(w->frm.get()));
+        w->db().Execute("INSERT INTO Patients(Fam, Im, Sex, Kurs) VALUES('ПЕТРОВ', 'ПЁТР', 'М', 1)");
+        w->reload();
+        w->click(opened ? "btnEditPatient" : "btnAddPatient");
+        if (typed)
+            w->set("cbbIm", "ПАВЕЛ");
+        const auto cancel = [&] {
+            if (byEsc)
+                QTest::keyClick(w->frm->windowHandle(), Qt::Key_Escape);
+            else
+                w->click("btnCancel");
+        };
+        w->dialogs.answer = false;
+        cancel();
+        QCOMPARE(w->dialogs.questions, typed ? QStringList{"Отменить изменения?"} : QStringList());
+        QCOMPARE(w->frm->Pages()->currentIndex(), typed ? 2 : 1);
+        if (!typed)
+            return;
+        QCOMPARE(w->find<QComboBox>("cbbIm")->currentText(), QString("ПАВЕЛ"));
+        w->dialogs.answer = true;
+        cancel();
+        QCOMPARE(w->frm->Pages()->currentIndex(), 1);
+        QCOMPARE(w->patients(), 1);
+        QCOMPARE(w->cell("Im", w->lastId()), QString("ПЁТР"));
+    }
+
+    // Closing the window with typing not saved keeps it in a draft, which the next start offers.
+    void closedFormIsOfferedAtTheNextStart()
+    {
+        const QString folder = testsupport::programFolderWithLists(m_dir.filePath(QString::number(++m_case)));
+        {
+            Window w(folder);
+            w.frm->show();
+            w.click("btnAddPatient");
+            w.set("cbbFam", "ЗАБЫТЫЙ");
+            w.frm->close();
+        }
+        Window again(folder);
+        QCOMPARE(again.dialogs.questions.size(), 1);
+        QVERIFY2(again.dialogs.questions.first().contains("Найден несохранённый студент ЗАБЫТЫЙ"),
+                 qPrintable(again.dialogs.questions.first()));
+        QCOMPARE(again.frm->Pages()->currentIndex(), 2);
+        QCOMPARE(again.find<QComboBox>("cbbFam")->currentText(), QString("ЗАБЫТЫЙ"));
+        QCOMPARE(again.frm->EditState(), esAdding);
+        QCOMPARE(again.patients(), 0);
+    }
+
     void savedStudentStoresEveryColumn()
     {
         auto w = window();

@@ -106,8 +106,18 @@ LocalClient::LocalClient(const QString &databaseFile) : LocalClient(databaseFile
 {
     try {
         CreateMissingTables(*this);
+        removeEmptyStudents();
     } catch (const StorageError &e) {
         throw inFile(QString::fromUtf8(e.what()), databaseFile);
+    }
+}
+
+// Only tidiness: a file that cannot be written now keeps its empty rows until an opening that can.
+void LocalClient::removeEmptyStudents() noexcept
+{
+    try {
+        RemoveEmptyStudents(*this);
+    } catch (const StorageError &) {
     }
 }
 

@@ -38,6 +38,7 @@ private:
     struct AlreadyModelled {};
     LocalClient(const QString &databaseFile, AlreadyModelled);
 
+    void removeEmptyStudents() noexcept;
     SQLite::Statement &prepared(const QString &sql, const QVariantList &params);
     template <class Action>
     auto guarded(SQLite::Statement &statement, Action action);

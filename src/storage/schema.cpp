@@ -139,3 +139,19 @@ void CreateMissingTables(StorageClient &client)
     refuseForeignDatabase(client, model);
     client.ExecuteBatch(missingSchema(model));
 }
+
+void RemoveEmptyStudents(StorageClient &client)
+{
+    QStringList empty;
+    for (const ColumnInfo &column : TSQLPatients::tableInfo().columns) {
+        const bool text = column.type == ColumnType::Text || column.type == ColumnType::DateTime;
+        empty << QStringLiteral("ifnull(%1, %2) = %2")
+                     .arg(column.name, text ? QStringLiteral("''") : QStringLiteral("0"));
+    }
+    const QString emptyRows = QStringLiteral("SELECT ID FROM Patients WHERE ") + empty.join(QStringLiteral(" AND "));
+    // Looked for first: a file that has none is not written to, and may be read-only.
+    if (client.ExecuteList(emptyRows + QStringLiteral(" LIMIT 1")).RowCount() == 0)
+        return;
+    client.ExecuteBatch({{QStringLiteral("DELETE FROM PersonDiagnoses WHERE Source IN (%1)").arg(emptyRows), {}},
+                         {QStringLiteral("DELETE FROM Patients WHERE ID IN (%1)").arg(emptyRows), {}}});
+}

@@ -14,3 +14,8 @@ QStringList CreateIndexSql(const TableInfo &table);
 // program's database (it has tables, yet none of the model's, or a model table whose ID or
 // columns are declared otherwise) is refused with a StorageError before anything is written.
 void CreateMissingTables(StorageClient &client);
+
+// Removes the student rows that hold nothing at all, with their diagnoses: rows that a start of a
+// student's entry wrote before anything was typed, left behind by a program that ended before
+// the save or the cancel. No save ever writes such a row, so none is a student anybody entered.
+void RemoveEmptyStudents(StorageClient &client);
