@@ -207,5 +207,6 @@ private:
     std::optional<StudentEdit> m_edit; // the student open in the form
     QStringList m_shownAtOpen; // what the form showed when he was opened
     std::optional<qint64> m_listVersion; // the database's data version the list was read at
+    int m_ticksWithoutConnection = 0;
     GeneralData m_generalShown; // the general data as the page was last loaded or saved
 };

@@ -287,11 +287,16 @@ void TfrmMain::followOtherComputers()
     // Only the list in view follows, and never while a dialog waits for the user.
     if (ui->pcMain->currentIndex() != piList || QApplication::activeModalWidget() || !isVisible())
         return;
+    // Without a connection (the server was away) the list is read again now and then, which
+    // connects anew: the other computers' writes meanwhile show once the server is back.
+    constexpr int TicksBetweenReconnects = 5;
     try {
         const std::optional<qint64> version = client().DataVersion();
-        if (version && version != m_listVersion)
+        if (version ? version != m_listVersion : ++m_ticksWithoutConnection % TicksBetweenReconnects == 0)
             FillStudentList();
+        if (version)
+            m_ticksWithoutConnection = 0;
     } catch (const std::exception &) {
-        // A server gone away is told by the next thing the user does; the list stays as it is.
+        // A server still away is told by the next thing the user does; the list stays as it is.
     }
 }
