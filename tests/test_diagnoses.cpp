@@ -123,13 +123,18 @@ private slots:
         TSQLPersonDiagnoses attributes;
         attributes.DispUch = DispUchItems[1];
 
-        QVERIFY(ChangeDiagnosis(client(), id, entryId(client(), "A05.1"), attributes));
+        const auto shown = [&] { return *RowSnapshot::Read(client(), TSQLPersonDiagnoses::tableInfo(), id); };
+        const RowSnapshot before = shown();
+        ChangeDiagnosis(client(), before, entryId(client(), "A05.1"), attributes);
         TSQLPersonDiagnoses changed;
         QVERIFY(LoadDiagnosis(client(), id, changed));
         QCOMPARE(changed.Source, 2);
         QCOMPARE(changed.Dest, entryId(client(), "A05.1"));
         QCOMPARE(changed.DispUch, DispUchItems[1]);
-        QVERIFY(!ChangeDiagnosis(client(), id + 1, entryId(client(), "A00"), attributes));
+        // Shown before that change, the row is not written over unseen.
+        QVERIFY_THROWS_EXCEPTION(WriteConflict,
+                                 ChangeDiagnosis(client(), before, entryId(client(), "A00"), attributes));
+        QCOMPARE(LoadDiagnosis(client(), id, changed) ? changed.Dest : 0, entryId(client(), "A05.1"));
     }
 
     void deleteListedLeavesOtherStudents()

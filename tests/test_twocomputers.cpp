@@ -310,6 +310,29 @@ private slots:
         QCOMPARE(count("SELECT count(*) FROM PersonDiagnoses WHERE Source = ?", {id}), 0);
     }
 
+    // A diagnosis changed on the other computer after the page showed it is not written over
+    // unseen: the user is told, and a second "Изменить диагноз" writes his choice over it.
+    void diagnosisChangedElsewhereIsNotOverwrittenUnseen()
+    {
+        const qint64 id = addStudent("ДИАГНОЗОВ");
+        TSQLPersonDiagnoses diagnosis;
+        LocalClient(database()).ManyAdd(diagnosis, id, 1, true);
+        reloadBoth();
+        m_server->open(id);
+        m_server->showTab(piDS);
+        m_server->find<QCheckBox>("cbDisNew")->setChecked(true);
+        LocalClient(database()).Execute("UPDATE PersonDiagnoses SET Rekomend = 'САНАТОРИЙ'");
+
+        m_server->click("btnEditDiagnose");
+        QVERIFY2(m_server->told().startsWith("Диагноз не изменён: его изменили на другом компьютере"),
+                 qPrintable(m_server->told()));
+        QCOMPARE(text("SELECT Rekomend || DisNew FROM PersonDiagnoses"), QString("САНАТОРИЙ0"));
+        QVERIFY(m_server->find<QCheckBox>("cbDisNew")->isChecked());
+
+        m_server->click("btnEditDiagnose");
+        QCOMPARE(count("SELECT DisNew FROM PersonDiagnoses"), 1);
+    }
+
     // The list follows the other computer's adds, saves and deletes with nothing pressed, keeping
     // the user's sort, selection and scroll position.
     void listFollowsTheOtherComputer()

@@ -72,16 +72,15 @@ bool AddDiagnosis(StorageClient &client, qint64 studentId, qint64 dictionaryId, 
     return client.ManyAdd(diagnosis, studentId, dictionaryId, true);
 }
 
-bool ChangeDiagnosis(StorageClient &client, qint64 id, qint64 dictionaryId, TSQLPersonDiagnoses diagnosis)
+void ChangeDiagnosis(StorageClient &client, const RowSnapshot &shown, qint64 dictionaryId,
+                     TSQLPersonDiagnoses diagnosis)
 {
     TSQLPersonDiagnoses stored;
-    if (!LoadDiagnosis(client, id, stored))
-        return false;
+    shown.Fill(stored);
     diagnosis.ID = stored.ID;
     diagnosis.Source = stored.Source;
     diagnosis.Dest = dictionaryId;
-    client.Update(diagnosis);
-    return true;
+    client.ExecuteBatch({shown.GuardedUpdate(diagnosis)});
 }
 
 void DeleteDiagnosis(StorageClient &client, qint64 id)

@@ -4,6 +4,7 @@
 // their names.
 #include "storage/records.h"
 #include "storage/resulttable.h"
+#include "storage/rowsnapshot.h"
 #include "storage/storageclient.h"
 
 #include <QList>
@@ -53,9 +54,11 @@ bool LoadDiagnosis(StorageClient &client, qint64 id, TSQLPersonDiagnoses &diagno
 // Attaches the dictionary entry to the student with the attributes of `diagnosis`. Writes nothing
 // when the student has that entry already or either ID is 0; answers whether a row was added.
 bool AddDiagnosis(StorageClient &client, qint64 studentId, qint64 dictionaryId, TSQLPersonDiagnoses diagnosis);
-// Rewrites row `id` with the attributes of `diagnosis` and the dictionary entry, so its code may
-// change; the row keeps its student. False when there is no such row.
-bool ChangeDiagnosis(StorageClient &client, qint64 id, qint64 dictionaryId, TSQLPersonDiagnoses diagnosis);
+// Rewrites the row with the attributes of `diagnosis` and the dictionary entry, so its code may
+// change; the row keeps its student. Written only while the row is as shown: throws WriteConflict
+// when another computer changed or deleted it meanwhile.
+void ChangeDiagnosis(StorageClient &client, const RowSnapshot &shown, qint64 dictionaryId,
+                     TSQLPersonDiagnoses diagnosis);
 void DeleteDiagnosis(StorageClient &client, qint64 id);
 // The statements that delete the rows a list shows, by their IDs, for a batch of the caller's.
 QList<SqlStatement> DiagnosesDeletion(const ResultTable &list);

@@ -285,6 +285,7 @@ void DiagnosisPage::SetStudent(qint64 id)
 {
     m_studentId = id;
     m_draft.reset();
+    m_shown.reset();
     resetEntry();
     m_list->SetTable(ResultTable()); // no row of the previous student is remembered as selected
     FillDiagnoses();
@@ -294,6 +295,7 @@ void DiagnosisPage::SetNewStudent(const DiagnosisDraft &draft)
 {
     m_studentId = 0;
     m_draft = draft;
+    m_shown.reset();
     resetEntry();
     m_list->SetTable(ResultTable()); // no row of the previous student is remembered as selected
     FillDiagnoses();
@@ -449,10 +451,34 @@ void DiagnosisPage::btnEditDiagnoseClick()
         return;
     if (m_draft)
         m_draft->Change(id, entry, attributesFromControls());
-    else
-        ChangeDiagnosis(m_client(), id, entry.ID, attributesFromControls());
+    else if (!changeShownDiagnosis(id, entry.ID))
+        return;
     FillDiagnoses();
     m_code->setFocus();
+}
+
+// The change goes only over the diagnosis as the controls were given it. Changed meanwhile on
+// another computer, it is not written: the user is told, and a second "Изменить" writes his
+// choices over the other computer's, now that he knows. Deleted meanwhile, the list is read again.
+bool DiagnosisPage::changeShownDiagnosis(qint64 id, qint64 dictionaryId)
+{
+    if (!m_shown || m_shown->Id() != id)
+        m_shown = RowSnapshot::Read(m_client(), TSQLPersonDiagnoses::tableInfo(), id);
+    try {
+        if (m_shown)
+            ChangeDiagnosis(m_client(), *m_shown, dictionaryId, attributesFromControls());
+    } catch (const WriteConflict &) {
+        m_shown = RowSnapshot::Read(m_client(), TSQLPersonDiagnoses::tableInfo(), id);
+        if (m_shown) {
+            m_notify(QStringLiteral("Диагноз не изменён: его изменили на другом компьютере. Нажмите «Изменить "
+                                    "диагноз» ещё раз, чтобы записать ваши значения поверх"),
+                     NotificationKind::Error);
+            return false;
+        }
+    }
+    if (!m_shown)
+        m_notify(QStringLiteral("Диагноз не изменён: его удалили на другом компьютере"), NotificationKind::Error);
+    return true;
 }
 
 void DiagnosisPage::btnDeleteDiagnoseClick()
@@ -477,10 +503,13 @@ void DiagnosisPage::dgDiagnosesClick()
     if (id == 0)
         return;
     TSQLPersonDiagnoses diagnosis;
-    if (m_draft)
+    if (m_draft) {
         m_draft->Load(id, diagnosis);
-    else
-        LoadDiagnosis(m_client(), id, diagnosis);
+    } else {
+        m_shown = RowSnapshot::Read(m_client(), TSQLPersonDiagnoses::tableInfo(), id);
+        if (m_shown)
+            m_shown->Fill(diagnosis);
+    }
     showAttributes(diagnosis);
     m_code->setText(m_list->CodeAt(row));
     m_code->setFocus();

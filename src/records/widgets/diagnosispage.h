@@ -77,6 +77,8 @@ private:
     void btnAddDiagnoseClick();
     void btnEditDiagnoseClick();
     void btnDeleteDiagnoseClick();
+    // False when the diagnosis was not changed and the controls should stay as they are.
+    bool changeShownDiagnosis(qint64 id, qint64 dictionaryId);
     void dgDiagnosesClick();
     void cbDiagnoseClick(bool checked);
     void SetDiagnoseButtons(bool allEnabled);
@@ -96,6 +98,7 @@ private:
     Notify m_notify;
     qint64 m_studentId = 0;
     std::optional<DiagnosisDraft> m_draft;
+    std::optional<RowSnapshot> m_shown; // the stored diagnosis the controls show, as read
     std::optional<DiagnosisFinder> m_finder;
 
     QCheckBox *m_healthy = nullptr;
