@@ -31,43 +31,6 @@ QTextStream &out()
     return stream;
 }
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
-}
-
-// The program's own server of the folder's database, for as long as the object lives; its local
-// socket lives in a runtime folder of its own, away from any server the machine runs.
-class ServerProcess {
-public:
-    ServerProcess(const QString &folder, const QString &runtimeFolder, quint16 port)
-    {
-        QDir().mkpath(runtimeFolder);
-        QFile::setPermissions(runtimeFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
-        m_process.setProcessEnvironment(environment);
-        m_process.start(QStringLiteral(ZORIVA_PROGRAM), {QStringLiteral("--dir"), folder, QStringLiteral("serve"),
-                                                         QStringLiteral("--port"), QString::number(port)});
-        QByteArray output;
-        while (!output.contains("Сервер запущен"))
-            if (m_process.waitForReadyRead(60000))
-                output += m_process.readAllStandardOutput();
-            else
-                throw StorageError("the server did not start: " + m_process.readAllStandardError().toStdString());
-    }
-    ~ServerProcess()
-    {
-        m_process.terminate();
-        m_process.waitForFinished(10000);
-    }
-
-private:
-    QProcess m_process;
-};
-
 // A student's form as it opened him: the row read cell for cell and the record filled from it.
 struct OpenedForm {
     RowSnapshot snapshot;
@@ -201,8 +164,11 @@ int runBenchmark(int students, int saves)
         LocalClient client(localDatabase);
         local = measure(client, saves);
     }
-    const quint16 port = freePort();
-    const ServerProcess server(serverFolder, dir.filePath(QStringLiteral("run")), port);
+    const quint16 port = bench::freePort();
+    const bench::ServerProcess server(QStringLiteral(ZORIVA_PROGRAM),
+                                      {QStringLiteral("--dir"), serverFolder, QStringLiteral("serve"),
+                                       QStringLiteral("--port"), QString::number(port)},
+                                      dir.filePath(QStringLiteral("run")));
     QFile key(ServerKeyFile(serverFolder));
     if (!key.open(QIODevice::ReadOnly))
         throw StorageError("no server key");

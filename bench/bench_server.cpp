@@ -5,6 +5,7 @@
 // Then the same run again while 100 plain TCP connections that never send a byte come and go, as
 // printers and port scanners make them, with the key holders' p99 against the quiet run's.
 // Fails when a client fails or a saved student is missing afterwards.
+#include "benchsupport.h"
 #include "storage/localclient.h"
 #include "storage/remote/accesskey.h"
 #include "storage/remote/remoteclient.h"
@@ -118,40 +119,6 @@ int runClient(const QStringList &args)
     return 0;
 }
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
-}
-
-class Server {
-public:
-    Server(const QString &folder, quint16 port)
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        const QString runtime = folder + QStringLiteral("/run");
-        QDir().mkpath(runtime);
-        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-        m_process.setProcessEnvironment(environment);
-        m_process.start(qEnvironmentVariable("ZORIVA_BIN", QStringLiteral(ZORIVA_PROGRAM)),
-                        {QStringLiteral("--dir"), folder + QStringLiteral("/server"), QStringLiteral("serve"),
-                         QStringLiteral("--port"), QString::number(port)});
-        while (!m_process.readAllStandardOutput().contains("Сервер запущен"))
-            if (!m_process.waitForReadyRead(20000))
-                throw StorageError("the server did not start");
-    }
-    ~Server()
-    {
-        m_process.terminate();
-        m_process.waitForFinished(10000);
-    }
-
-private:
-    QProcess m_process;
-};
-
 // SilentConnections plain TCP connections to the server's port that never send a byte, each hung
 // up after a random while and replaced at once, for as long as the object lives.
 class SilentNoise {
@@ -262,8 +229,11 @@ void print(const char *what, const Figures &f)
 int runBenchmark()
 {
     QTemporaryDir dir;
-    const quint16 port = freePort();
-    Server server(dir.path(), port);
+    const quint16 port = bench::freePort();
+    const bench::ServerProcess server(qEnvironmentVariable("ZORIVA_BIN", QStringLiteral(ZORIVA_PROGRAM)),
+                                      {QStringLiteral("--dir"), dir.filePath(QStringLiteral("server")),
+                                       QStringLiteral("serve"), QStringLiteral("--port"), QString::number(port)},
+                                      dir.filePath(QStringLiteral("run")));
     const QString keyFile = dir.filePath(QStringLiteral("server/server.key"));
     QFile key(keyFile);
     if (!key.open(QIODevice::ReadOnly))

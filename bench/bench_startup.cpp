@@ -121,40 +121,6 @@ WindowRun runWindow(const QString &folder)
     return run;
 }
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
-}
-
-// The server of the program folder's database, in a process of its own with a local socket of
-// its own, for as long as the object lives.
-class ServerProcess {
-public:
-    ServerProcess(const QString &folder, quint16 port, const QString &runtimeFolder)
-    {
-        QDir().mkpath(runtimeFolder);
-        QFile::setPermissions(runtimeFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
-        m_process.setProcessEnvironment(environment);
-        m_process.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--serve"), folder, QString::number(port)});
-        QByteArray output;
-        while (!output.contains("Сервер запущен") && m_process.waitForReadyRead(60000))
-            output += m_process.readAllStandardOutput();
-    }
-    ~ServerProcess()
-    {
-        m_process.terminate();
-        m_process.waitForFinished(10000);
-    }
-
-private:
-    QProcess m_process;
-};
-
 // A network computer's folder: the files the window reads, the server's key and the connection.
 void prepareNetworkFolder(const QString &network, const QString &server, quint16 port)
 {
@@ -225,8 +191,10 @@ int main(int argc, char *argv[])
     }
     double network = 1e9;
     {
-        const quint16 port = freePort();
-        const ServerProcess server(folder, port, dir.filePath(QStringLiteral("run")));
+        const quint16 port = bench::freePort();
+        const bench::ServerProcess server(QCoreApplication::applicationFilePath(),
+                                          {QStringLiteral("--serve"), folder, QString::number(port)},
+                                          dir.filePath(QStringLiteral("run")));
         const QString networkFolder = dir.filePath(QStringLiteral("network"));
         prepareNetworkFolder(networkFolder, folder, port);
         for (int run = 0; run < runs; ++run) {
