@@ -16,13 +16,6 @@
 
 namespace {
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
-}
-
 TSQLPatients student(const QString &fam)
 {
     TSQLPatients s;
@@ -56,7 +49,7 @@ private slots:
         QDir().mkpath(runtime);
         QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QVERIFY(qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit()));
-        m_port = freePort();
+        m_port = testsupport::freePort();
         m_server.OpenConnection(
             {ConnectionType::ServerComputer, ConnectionMode::LocalNetwork, QStringLiteral("localhost:%1").arg(m_port)},
             m_dir.filePath("zoriva.db3"), false);

@@ -30,13 +30,6 @@ namespace {
 
 const QString HoldTransaction = QStringLiteral("hold-transaction");
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
-}
-
 // A runtime folder of our own, so that the local socket "zoriva" is the test server's alone.
 QString runtimeFolder(const QString &folder)
 {
@@ -178,7 +171,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(QSslSocket::availableBackends().contains(QStringLiteral("openssl")));
-        m_port = freePort();
+        m_port = testsupport::freePort();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder(m_dir.filePath(QStringLiteral("run"))));
         m_server.setProcessEnvironment(environment);
@@ -428,7 +421,7 @@ private slots:
     void silentOwnerIsRolledBack()
     {
         constexpr std::chrono::milliseconds IdleLimit{1500};
-        const quint16 port = freePort();
+        const quint16 port = testsupport::freePort();
         const QByteArray key(AccessKeyBytes, 'k');
         StorageServer server({m_dir.filePath(QStringLiteral("silent.db3")),
                               runtimeFolder(m_dir.filePath(QStringLiteral("run-silent"))) + QStringLiteral("/zoriva"),
@@ -660,7 +653,7 @@ private slots:
         const QString folder = m_dir.filePath(QStringLiteral("server"));
         SaveConfig(folder + QStringLiteral("/config.xml"),
                    {ConnectionType::ServerComputer, ConnectionMode::LocalNetwork,
-                    QStringLiteral("localhost:%1").arg(freePort())},
+                    QStringLiteral("localhost:%1").arg(testsupport::freePort())},
                    0);
         const QByteArray keyBefore = testsupport::readFile(keyFile());
         TSQLPatients seen = student(QStringLiteral("Второй-запуск"));
@@ -705,7 +698,7 @@ private slots:
     void connectionTypes()
     {
         qputenv("XDG_RUNTIME_DIR", runtimeFolder(m_dir.filePath(QStringLiteral("run-window"))).toLocal8Bit());
-        const quint16 port = freePort();
+        const quint16 port = testsupport::freePort();
         const QString serverFolder = m_dir.filePath(QStringLiteral("window-server"));
         QDir().mkpath(serverFolder);
         StorageConnection server;
@@ -743,7 +736,7 @@ private slots:
 
         StorageConnection unanswered;
         unanswered.OpenConnection({ConnectionType::NetworkComputer, ConnectionMode::LocalNetwork,
-                                   QStringLiteral("127.0.0.1:%1").arg(freePort())},
+                                   QStringLiteral("127.0.0.1:%1").arg(testsupport::freePort())},
                                   networkFolder + "/zoriva.db3", false);
         QVERIFY_THROWS_EXCEPTION(StorageError, countOf(unanswered.Client(), QStringLiteral("Свой")));
     }

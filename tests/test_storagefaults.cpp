@@ -50,13 +50,6 @@ void addStudents(StorageClient &client, int count, const QString &fam)
     }
 }
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
-}
-
 using Run = testsupport::ProgramRun;
 
 Run zoriva(const QStringList &args, const QString &workingDir)
@@ -291,7 +284,7 @@ private slots:
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         StorageConnection server;
         server.OpenConnection({ConnectionType::ServerComputer, ConnectionMode::LocalNetwork,
-                               QStringLiteral("localhost:%1").arg(freePort())},
+                               QStringLiteral("localhost:%1").arg(testsupport::freePort())},
                               newFolder() + "/zoriva.db3", false);
         server.Client().Execute("INSERT INTO MO(ID, Name) VALUES (1, 'Первое')");
         QCOMPARE(failureOf([&] { server.Client().Execute("INSERT INTO MO(ID, Name) VALUES (1, 'Второе')"); }),
@@ -316,7 +309,7 @@ private slots:
         QVERIFY(qputenv("XDG_RUNTIME_DIR", newFolder().toLocal8Bit()));
         QFile::setPermissions(qEnvironmentVariable("XDG_RUNTIME_DIR"),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        const quint16 port = freePort();
+        const quint16 port = testsupport::freePort();
         StorageConnection server;
         server.OpenConnection(
             {ConnectionType::ServerComputer, ConnectionMode::LocalNetwork, QStringLiteral("localhost:%1").arg(port)},

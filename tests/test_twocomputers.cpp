@@ -22,13 +22,6 @@
 
 namespace {
 
-QString freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return QString::number(probe.serverPort());
-}
-
 struct Computer : WindowFixture {
     explicit Computer(const QString &folder) : WindowFixture(folder)
     {
@@ -134,7 +127,7 @@ private slots:
     void init()
     {
         ++m_case;
-        m_port = freePort();
+        m_port = QString::number(testsupport::freePort());
         m_serverFolder = testsupport::programFolderWithLists(m_dir.filePath(QString("server%1").arg(m_case)));
         m_networkFolder = testsupport::programFolderWithLists(m_dir.filePath(QString("network%1").arg(m_case)));
         SaveConfig(m_serverFolder + "/config.xml",

@@ -91,13 +91,6 @@ int writeStudents(const QString &databaseFile)
     }
 }
 
-QString freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return QString::number(probe.serverPort());
-}
-
 // Every row of every table, as text.
 QStringList contentOf(const QString &databaseFile)
 {
@@ -286,9 +279,9 @@ private slots:
         QFile::setPermissions(run, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(run)); // the server's local socket, ours alone
         auto i = install(300000);
-        i->connection.OpenConnection(
-            {ConnectionType::ServerComputer, ConnectionMode::LocalNetwork, "localhost:" + freePort()}, i->database,
-            false);
+        i->connection.OpenConnection({ConnectionType::ServerComputer, ConnectionMode::LocalNetwork,
+                                      "localhost:" + QString::number(testsupport::freePort())},
+                                     i->database, false);
         std::atomic<bool> unloading = true;
         std::atomic<int> saved = 0;
         QString failure;
@@ -377,7 +370,7 @@ private slots:
         environment.insert("XDG_RUNTIME_DIR", run); // the server's local socket, ours alone
         environment.insert("HOME", home); // the desktop the unloads write to
         environment.insert("XDG_CONFIG_HOME", home + "/.config");
-        const QString port = freePort();
+        const QString port = QString::number(testsupport::freePort());
         QProcess server;
         server.setProcessEnvironment(environment);
         server.start(qEnvironmentVariable("ZORIVA_BIN"),

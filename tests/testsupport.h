@@ -3,12 +3,27 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QString>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <zip.h>
 
 namespace testsupport {
+
+// A port that no server listens on, for a test's server. Taken below the range the system gives
+// outgoing connections their ports from (32768 and up): a port of that range, free when probed,
+// may be taken by another test's client before this test's server binds it.
+inline quint16 freePort()
+{
+    for (;;) {
+        const auto port = quint16(20000 + QRandomGenerator::global()->bounded(12000));
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::Any, port))
+            return port;
+    }
+}
 
 // Writes raw bytes to a file, creating or replacing it.
 inline void writeFile(const QString &path, const QByteArray &bytes)
