@@ -12,7 +12,7 @@ public:
 };
 
 // The longest text a workbook cell holds.
-constexpr int XlsxCellChars = LXW_STR_MAX;
+constexpr int XlsxCellChars = 32767;
 
 // Throws XlsxError naming what was being written, with the library's own words as the detail.
 inline void CheckXlsx(lxw_error error, const QString &what)
