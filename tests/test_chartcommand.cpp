@@ -1,6 +1,7 @@
 // "zoriva chart NAME --out FILE" run as the program itself on a centre's folder with a few
 // examined students: every chart in every format, read back; bad usage and a file that cannot be
 // written.
+#include "fullwrites.h"
 #include "storage/localclient.h"
 #include "testsupport.h"
 
@@ -43,7 +44,7 @@ int pdfPages(const QString &path)
 
 class TestChartCommand : public QObject {
     Q_OBJECT
-    QTemporaryDir m_dir;
+    QTemporaryDir m_dir, m_runtime;
     QString m_centre, m_mo;
 
     testsupport::ProgramRun zoriva(const QStringList &args)
@@ -69,6 +70,7 @@ class TestChartCommand : public QObject {
 private slots:
     void initTestCase()
     {
+        testsupport::giveRuntimeFolder(m_runtime);
         m_centre = m_dir.filePath("centre");
         m_mo = m_dir.filePath("mo");
         makeFolder(m_centre);
@@ -103,6 +105,34 @@ private slots:
             QVERIFY(testsupport::readFile(out).startsWith("%PDF"));
             QCOMPARE(pdfPages(out), 1);
         }
+    }
+
+    // A chart the full disk cannot take: the program's Russian failure only (libpng's own complaint
+    // among the lines printed is not), the older file as it was and nothing left beside it.
+    void chartOnAFullDiskKeepsTheOlderFile_data()
+    {
+        QTest::addColumn<QString>("extension");
+        for (const char *extension : {"png", "svg", "pdf"})
+            QTest::newRow(extension) << QString(extension);
+    }
+
+    void chartOnAFullDiskKeepsTheOlderFile()
+    {
+        QFETCH(QString, extension);
+        testsupport::SmallDisk disk(256 * 1024);
+        REQUIRE_SMALL_DISK(disk);
+        const QString out = disk.path() + "/chart." + extension;
+        testsupport::writeFile(out, "older chart");
+        testsupport::fillUp(disk);
+
+        const testsupport::ProgramRun run = zoriva({"--dir", m_centre, "chart", "courses", "--out", out});
+
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.startsWith("Не удалось записать файл " + out + ": "), qPrintable(run.err));
+        QVERIFY2(testsupport::printsOnlyOwnTexts(run.err + run.out), qPrintable(run.err + run.out));
+        QCOMPARE(testsupport::readFile(out), QByteArray("older chart"));
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({"chart." + extension, "filler"}));
     }
 
     void refusesBadUsage_data()

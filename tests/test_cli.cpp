@@ -1,3 +1,4 @@
+#include "fullwrites.h"
 #include "smalldisk.h"
 #include "storage/localclient.h"
 #include "testsupport.h"
@@ -9,7 +10,7 @@
 // The command line runs the same start-up as the window, without one.
 class TestCli : public QObject {
     Q_OBJECT
-    QTemporaryDir m_dir;
+    QTemporaryDir m_dir, m_runtime;
 
     using Run = testsupport::ProgramRun;
     Run zoriva(const QStringList &args, const QString &workingDir = {})
@@ -40,6 +41,8 @@ class TestCli : public QObject {
     }
 
 private slots:
+    void initTestCase() { testsupport::giveRuntimeFolder(m_runtime); }
+
     void infoPrintsFoldersAndTables()
     {
         const QString folder = m_dir.filePath("info");
@@ -143,6 +146,47 @@ private slots:
             QVERIFY2(printed.contains(QString::fromUtf8(line)), qPrintable(printed));
     }
 
+    // A report that cannot be written, the disk full or the folder missing: a failure told in the
+    // program's Russian words only, the older file as it was, nothing left beside it.
+    void reportThatCannotBeWrittenKeepsTheOlderFile_data()
+    {
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<bool>("fullDisk");
+        for (const char *extension : {"pdf", "html", "txt", "odt", "ods", "docx", "xlsx"})
+            for (const bool fullDisk : {true, false})
+                QTest::addRow("%s, %s", extension, fullDisk ? "full disk" : "missing folder")
+                    << QString(extension) << fullDisk;
+    }
+    void reportThatCannotBeWrittenKeepsTheOlderFile()
+    {
+        QFETCH(QString, extension);
+        QFETCH(bool, fullDisk);
+        const QString folder = m_dir.filePath("unwritten-report");
+        if (!QFileInfo::exists(folder)) {
+            QCOMPARE(zoriva({"--dir", folder, "info"}).exitCode, 0);
+            LocalClient(folder + "/zoriva.db3").Execute("INSERT INTO Patients(Fam, Sex) VALUES('ИВАНОВА', 'Ж')");
+        }
+        testsupport::SmallDisk disk(512 * 1024);
+        if (fullDisk)
+            REQUIRE_SMALL_DISK(disk);
+        const QString place = fullDisk ? disk.path() : m_dir.filePath("report-" + extension);
+        const QString out = place + (fullDisk ? "/r." : "/нет/r.") + extension;
+        QDir().mkpath(place);
+        testsupport::writeFile(place + "/r." + extension, "older report");
+        if (fullDisk)
+            testsupport::fillUp(disk);
+
+        const Run run = zoriva({"--dir", folder, "report", "card", "--out", out});
+
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.startsWith("Не удалось записать файл " + out + ": "), qPrintable(run.err));
+        QVERIFY2(testsupport::printsOnlyOwnTexts(run.err + run.out), qPrintable(run.err + run.out));
+        QCOMPARE(testsupport::readFile(place + "/r." + extension), QByteArray("older report"));
+        QStringList left = QDir(place).entryList(QDir::Files | QDir::Hidden);
+        left.removeAll("filler");
+        QCOMPARE(left, QStringList{"r." + extension});
+    }
+
     void exportListOnFullDiskKeepsTheOlderFile()
     {
         testsupport::SmallDisk disk(256 * 1024);
@@ -158,6 +202,48 @@ private slots:
         QVERIFY2(run.err.contains(target), qPrintable(run.err));
         QCOMPARE(testsupport::readFile(target), QByteArray("older list"));
         QCOMPARE(QDir(disk.path()).entryList(QDir::Files), QStringList({"filler", "list.xlsx"}));
+    }
+
+    // The export folder on a full disk: the program's Russian failure only, without a line of
+    // libxlsxwriter's, and the older workbook kept.
+    void exportListOnAFullExportFolderTellsItInRussian()
+    {
+        testsupport::SmallDisk disk(256 * 1024);
+        REQUIRE_SMALL_DISK(disk);
+        const QString folder = m_dir.filePath("fullexport");
+        QCOMPARE(zoriva({"--dir", folder, "info"}).exitCode, 0);
+        LocalClient(folder + "/zoriva.db3").Execute("INSERT INTO Patients(Fam, Sex) VALUES('ПЕТРОВ', 'М')");
+        QVERIFY(QDir(folder + "/export").removeRecursively());
+        QVERIFY(QFile::link(disk.path(), folder + "/export"));
+        testsupport::writeFile(disk.path() + "/Итог.xlsx", "older list");
+        testsupport::fillUp(disk);
+
+        const Run run = zoriva({"--dir", folder, "export-list"});
+
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("Ошибка! Не удалось сохранить файл " + folder + "/export/Итог.xlsx"),
+                 qPrintable(run.err));
+        QVERIFY2(testsupport::printsOnlyOwnTexts(run.err), qPrintable(run.err));
+        QVERIFY2(!run.out.contains("успешно"), qPrintable(run.out));
+        QCOMPARE(testsupport::readFile(disk.path() + "/Итог.xlsx"), QByteArray("older list"));
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"filler", "Итог.xlsx"}));
+    }
+
+    // Success is told only once the workbook is where --out names it.
+    void exportListIntoAMissingFolderTellsNoSuccess()
+    {
+        const QString folder = m_dir.filePath("missingout");
+        QCOMPARE(zoriva({"--dir", folder, "info"}).exitCode, 0);
+        LocalClient(folder + "/zoriva.db3").Execute("INSERT INTO Patients(Fam, Sex) VALUES('ПЕТРОВ', 'М')");
+        const QString target = folder + "/нет/list.xlsx";
+
+        const Run run = zoriva({"--dir", folder, "export-list", "--out", target});
+
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(!run.out.contains("успешно"), qPrintable(run.out));
+        QVERIFY2(run.err.contains("Ошибка! Не удалось сохранить файл " + target), qPrintable(run.err));
+        QVERIFY2(testsupport::printsOnlyOwnTexts(run.err), qPrintable(run.err));
+        QVERIFY(QDir(folder + "/export").isEmpty());
     }
 
     void exchangeCommands()

@@ -1,5 +1,6 @@
 // The preview window's tools: the toolbar a user sees, the quick export to the export folder and
 // printing on a computer without a printer.
+#include "fullwrites.h"
 #include "reports/engine/reportengine.h"
 #include "reports/widgets/previewdialog.h"
 #include "testsupport.h"
@@ -100,6 +101,25 @@ private slots:
         QCOMPARE(m_notices.size(), 1);
         QVERIFY(m_notices[0].failed);
         QVERIFY2(m_notices[0].text.startsWith("Не удалось создать папку экспорта"), qPrintable(m_notices[0].text));
+    }
+
+    // The export folder on a full disk: the quick export tells the failure, not a success, and
+    // leaves no file, whole or cut short.
+    void quickExportOnAFullDiskIsToldAndLeavesNothing()
+    {
+        testsupport::SmallDisk disk(256 * 1024);
+        REQUIRE_SMALL_DISK(disk);
+        testsupport::fillUp(disk);
+        PreviewDialog dialog(report(landscapeTemplate()), context(disk.path()));
+        dialog.ToolBar()->findChild<QAction *>("actQuickExport")->trigger();
+
+        QCOMPARE(m_notices.size(), 1);
+        const QString path = PreviewDialog::QuickExportPath(disk.path(), "Форма: итоги/курсы", QDate::currentDate());
+        QVERIFY(m_notices[0].failed);
+        QVERIFY2(m_notices[0].text.startsWith("Не удалось записать файл " + path + ": нет места на диске"),
+                 qPrintable(m_notices[0].text));
+        QVERIFY(m_notices[0].file.isEmpty());
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"filler"});
     }
 
     void printWithoutPrinterSaysSo()

@@ -2,15 +2,12 @@
 #include "app/chartcommand.h"
 #include "app/commandoptions.h"
 
-#include "common/files.h"
-
 #include "app/dialogs.h"
 #include "app/duplicatescommand.h"
 #include "app/frmmain.h"
 #include "app/importlistcommand.h"
 #include "app/installation.h"
 #include "app/qtrussian.h"
-#include "common/files.h"
 #include "exchange/excellist.h"
 #include "exchange/merge.h"
 #include "exchange/unload.h"
@@ -25,7 +22,6 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QFile>
 #include <QLocale>
 #include <QTextStream>
 #include <algorithm>
@@ -94,23 +90,27 @@ int info(Installation &installation, const QCommandLineParser &, const QStringLi
     return 0;
 }
 
+// A notice of a headless command on one line: on stderr when it tells a failure.
+void printNotice(const QString &text, bool failed)
+{
+    const QString line = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    if (failed)
+        QTextStream(stderr) << line << Qt::endl;
+    else
+        out() << line << Qt::endl;
+}
+
+// --out writes the workbook straight to its place, so that success is told only once it is there.
 int exportList(Installation &installation, const QCommandLineParser &parser, const QStringList &)
 {
+    const QString target = parser.value(OutOption);
     const ExportResult result =
-        ExportStudentList(installation.Client(), installation.Paths().Folder(TPathDir::pdExport), false, printProgress);
-    out() << QString(result.notice).replace(QStringLiteral("\r\n"), QStringLiteral(" ")) << Qt::endl;
+        target.isEmpty() ? ExportStudentList(installation.Client(), installation.Paths().Folder(TPathDir::pdExport),
+                                             false, printProgress)
+                         : ExportStudentListTo(installation.Client(), target, false, printProgress);
+    printNotice(result.notice, result.path.isEmpty());
     if (result.path.isEmpty())
         throw ReportedFailure();
-    const QString target = parser.value(OutOption);
-    if (!target.isEmpty() && target != result.path) {
-        // An older file at the target stays until the copy beside it is whole.
-        FileReplacement copy(target);
-        if (!QFile::remove(copy.TemporaryPath()) || !QFile::copy(result.path, copy.TemporaryPath()) || !copy.Commit())
-            throw std::runtime_error(QStringLiteral("Не удалось записать файл %1; список остался в файле %2")
-                                         .arg(target, result.path)
-                                         .toStdString());
-        QFile::remove(result.path);
-    }
     return 0;
 }
 

@@ -1,16 +1,25 @@
 #include "common/files.h"
 
+#include "common/xlsxwrites.h"
+
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 #include <zip.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -60,9 +69,33 @@ bool holdsWholeCopy(const QString &archive, qint64 size)
     return count == 0 && total == size;
 }
 
+// When this process started, near enough: a temporary file last written before it is not its own.
+const QDateTime ProcessStart = QDateTime::currentDateTimeUtc();
+
+// The temporary name of a FileReplacement, ".<target's name>.<8 hex digits>.tmp", and of what a
+// library makes beside it under that name: libzip's own temporary file, SQLite's journals.
+const QRegularExpression &temporaryName()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^\.(.+)\.[0-9a-f]{8}\.tmp(\.[0-9A-Za-z]{6}|-journal|-wal|-shm)?$)"));
+    return pattern;
+}
+
+// An advisory lock that marks the file in use; a process killed while it holds one loses it with
+// its descriptors, so a file left locked by no one was left by a process that is gone.
+bool lockAsInUse(int descriptor)
+{
+    return ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
+}
+
+struct Reservation {
+    QString path; // empty when no file could be made
+    int hold = -1; // its descriptor, locked as in use
+};
+
 // A new empty file beside the target under a name of its own (hidden where a leading dot hides),
-// made with the permissions a new file of the folder gets; empty when none could be made.
-QString reserveBeside(const QString &target)
+// made with the permissions a new file of the folder gets, and locked as in use from the start.
+Reservation reserveBeside(const QString &target)
 {
     const QFileInfo info(target);
     for (int attempt = 0; attempt < 10; ++attempt) {
@@ -70,13 +103,42 @@ QString reserveBeside(const QString &target)
             info.dir().filePath(QStringLiteral(".%1.%2.tmp")
                                     .arg(info.fileName())
                                     .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
-        QFile file(candidate);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return candidate;
-        if (!QFileInfo::exists(candidate))
+        const int descriptor =
+            ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor >= 0) {
+            lockAsInUse(descriptor); // a file system without locks takes the file all the same
+            return {candidate, descriptor};
+        }
+        if (errno != EEXIST)
             return {}; // not a clash of names: the folder cannot take a file
     }
     return {};
+}
+
+// Removes a stale temporary file unless the file reserved under its name is still held; what a
+// library made beside a reserved file that is gone is removed too.
+void removeUnlessHeld(const QString &file, const QString &reserved)
+{
+    const int descriptor = ::open(QFile::encodeName(reserved).constData(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0 && errno != ENOENT)
+        return;
+    if (descriptor < 0 || lockAsInUse(descriptor))
+        QFile::remove(file);
+    if (descriptor >= 0)
+        ::close(descriptor);
+}
+
+bool copyFileInto(const QString &source, QIODevice &target)
+{
+    QFile file(source);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    char buffer[64 * 1024];
+    qint64 count;
+    while ((count = file.read(buffer, sizeof buffer)) > 0)
+        if (target.write(buffer, count) != count)
+            return false;
+    return count == 0;
 }
 
 // Copies no more than the entry's declared size: an entry that inflates past it is cut short
@@ -117,12 +179,35 @@ bool flushToDisk(const QString &file)
 
 } // namespace
 
-FileReplacement::FileReplacement(const QString &target) : m_target(target), m_temporary(reserveBeside(target)) {}
+FileReplacement::FileReplacement(const QString &target) : m_target(target)
+{
+    const Reservation reservation = reserveBeside(target);
+    m_temporary = reservation.path;
+    m_hold = reservation.hold;
+}
 
 FileReplacement::~FileReplacement()
 {
     if (!m_temporary.isEmpty())
-        QFile::remove(m_temporary);
+        QFile::remove(m_temporary); // still held, so that no one takes it for stale meanwhile
+    Release();
+}
+
+void FileReplacement::HoldAgain()
+{
+    Release();
+    m_hold = ::open(QFile::encodeName(m_temporary).constData(), O_RDONLY | O_CLOEXEC);
+    if (m_hold >= 0)
+        lockAsInUse(m_hold);
+}
+
+// Closing any descriptor of a file drops the POSIX locks this process holds on it, SQLite's among
+// them: the hold is let go in Commit and at the end, when no connection has the file open.
+void FileReplacement::Release()
+{
+    if (m_hold >= 0)
+        ::close(m_hold);
+    m_hold = -1;
 }
 
 bool FileReplacement::Commit()
@@ -136,7 +221,119 @@ bool FileReplacement::Commit()
     if (error)
         return false;
     m_temporary.clear();
+    Release();
     return true;
+}
+
+// QFile forgets a failed write at the next write that succeeds; this device keeps the first.
+class ReplacementFile::CheckedFile : public QFile {
+public:
+    using QFile::QFile;
+
+    bool Failed() const { return m_failed; }
+    const QString &Failure() const { return m_failure; }
+    void Fail()
+    {
+        if (!std::exchange(m_failed, true))
+            m_failure = errorString();
+    }
+
+protected:
+    qint64 writeData(const char *data, qint64 length) override
+    {
+        const qint64 written = QFile::writeData(data, length);
+        if (written != length)
+            Fail();
+        return written;
+    }
+
+private:
+    bool m_failed = false;
+    QString m_failure;
+};
+
+ReplacementFile::ReplacementFile(const QString &target)
+    : m_target(target), m_replacement(target), m_file(std::make_unique<CheckedFile>(m_replacement.TemporaryPath()))
+{
+    // QFile warns on the console when asked to open no name.
+    if (!m_replacement.TemporaryPath().isEmpty())
+        m_file->open(QIODevice::WriteOnly | QIODevice::Truncate);
+}
+
+ReplacementFile::~ReplacementFile() = default;
+
+QIODevice &ReplacementFile::Device()
+{
+    return *m_file;
+}
+
+bool ReplacementFile::Commit()
+{
+    if (!m_file->isOpen())
+        return false;
+    if (!m_file->flush())
+        m_file->Fail();
+    m_file->close();
+    if (m_file->error() != QFileDevice::NoError)
+        m_file->Fail();
+    return !m_file->Failed() && m_replacement.Commit();
+}
+
+QString ReplacementFile::FailureReason() const
+{
+    if (m_replacement.TemporaryPath().isEmpty())
+        return QStringLiteral("в папке %1 нельзя создать файл (ее нет или нет доступа к ней)")
+            .arg(QDir::toNativeSeparators(QFileInfo(m_target).absolutePath()));
+    return WriteFailureReason(m_file->Failure());
+}
+
+QString FileNotWrittenText(const QString &target, const QString &reason)
+{
+    return QStringLiteral("Не удалось записать файл %1: %2. Прежний файл с этим именем, если он был, не изменен")
+        .arg(QDir::toNativeSeparators(target), reason);
+}
+
+QString WriteFailureReason(const QString &detail)
+{
+    const QString reason = QStringLiteral("нет места на диске или нет доступа к папке");
+    return detail.isEmpty() ? reason : QStringLiteral("%1 (%2)").arg(reason, detail);
+}
+
+bool WriteAside(const QString &target, const std::function<void(const QString &file)> &write)
+{
+    ReplacementFile file(target);
+    const QTemporaryDir aside;
+    if (!file.Device().isOpen() || !aside.isValid())
+        return false;
+    const QString written = aside.filePath(QFileInfo(target).fileName());
+    write(written);
+    return copyFileInto(written, file.Device()) && file.Commit();
+}
+
+bool WriteXlsxWorkbook(const QString &target, const std::function<void(lxw_workbook *)> &fill)
+{
+    return WriteAside(target, [&fill](const QString &file) {
+        // The library's scratch files go to the folder of its own as well.
+        QByteArray folder = QFile::encodeName(QFileInfo(file).absolutePath());
+        lxw_workbook_options options{LXW_FALSE, folder.data(), LXW_FALSE};
+        // Freed here when a call fails, by workbook_close otherwise.
+        std::unique_ptr<lxw_workbook, decltype(&lxw_workbook_free)> workbook(
+            workbook_new_opt(QFile::encodeName(file).constData(), &options), lxw_workbook_free);
+        if (!workbook)
+            CheckXlsx(LXW_ERROR_MEMORY_MALLOC_FAILED, QStringLiteral("книга"));
+        fill(workbook.get());
+        CheckXlsx(workbook_close(workbook.release()), QStringLiteral("файл книги"));
+    });
+}
+
+void RemoveStaleReplacements(const QString &folder, const QStringList &targetNames)
+{
+    const QDir dir(folder);
+    for (const QFileInfo &file : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        const QRegularExpressionMatch name = temporaryName().match(file.fileName());
+        if (name.hasMatch() && QDir::match(targetNames, name.captured(1)) && file.lastModified() < ProcessStart)
+            removeUnlessHeld(file.absoluteFilePath(), dir.filePath(file.fileName().chopped(name.capturedLength(2))));
+    }
 }
 
 bool ZipSingleFile(const QString &archive, const QString &source)
@@ -149,6 +346,7 @@ bool ZipSingleFile(const QString &archive, const QString &source)
     if (!zip || !addFileEntry(zip.get(), source, size) || zip_close(zip.get()) != 0)
         return false;
     zip.release(); // zip_close has freed it
+    file.HoldAgain(); // libzip renamed a file of its own over the one reserved
     return holdsWholeCopy(file.TemporaryPath(), size) && file.Commit();
 }
 

@@ -2,11 +2,11 @@
 
 #include "common/files.h"
 #include "common/text.h"
+#include "common/xlsxwrites.h"
 #include "storage/storageclient.h"
 #include "storage/values.h"
 
 #include <QDir>
-#include <QFile>
 #include <QLocale>
 
 #include <iterator>
@@ -153,6 +153,8 @@ public:
     StudentSheet(lxw_workbook *book, const ResultTable &students, bool mergeDates)
         : m_book(book), m_sheet(workbook_add_worksheet(book, nullptr)), m_students(students), m_mergeDates(mergeDates)
     {
+        if (!m_sheet)
+            CheckXlsx(LXW_ERROR_MEMORY_MALLOC_FAILED, QStringLiteral("лист"));
         for (const bool red : {false, true})
             for (const bool centred : {false, true})
                 m_cells[red][centred] = cellFormat(red, centred);
@@ -170,16 +172,19 @@ public:
         format_set_align(heading, LXW_ALIGN_VERTICAL_CENTER);
         format_set_text_wrap(heading);
 
-        worksheet_merge_range(m_sheet, RowTitle, ColNumber, RowTitle, ColLastDate, Title, title);
-        worksheet_merge_range(m_sheet, RowGroup, ColFirstDate, RowGroup, ColLastDate, DatesHeading, heading);
+        const QString headings = QStringLiteral("заголовок списка");
+        CheckXlsx(worksheet_merge_range(m_sheet, RowTitle, ColNumber, RowTitle, ColLastDate, Title, title), headings);
+        CheckXlsx(worksheet_merge_range(m_sheet, RowGroup, ColFirstDate, RowGroup, ColLastDate, DatesHeading, heading),
+                  headings);
         for (lxw_col_t col = ColNumber; col < ColumnCount; ++col) {
-            worksheet_set_column(m_sheet, col, col, Headings[col].width, nullptr);
+            CheckXlsx(worksheet_set_column(m_sheet, col, col, Headings[col].width, nullptr), headings);
             if (col < ColFirstDate)
-                worksheet_merge_range(m_sheet, RowGroup, col, RowHeadings, col, Headings[col].text, heading);
+                CheckXlsx(worksheet_merge_range(m_sheet, RowGroup, col, RowHeadings, col, Headings[col].text, heading),
+                          headings);
             else
-                worksheet_write_string(m_sheet, RowHeadings, col, Headings[col].text, heading);
+                CheckXlsx(worksheet_write_string(m_sheet, RowHeadings, col, Headings[col].text, heading), headings);
         }
-        worksheet_set_row(m_sheet, RowHeadings, HeadingRowHeight, nullptr);
+        CheckXlsx(worksheet_set_row(m_sheet, RowHeadings, HeadingRowHeight, nullptr), headings);
         worksheet_freeze_panes(m_sheet, RowFirstStudent, 0);
     }
 
@@ -190,7 +195,7 @@ public:
         const bool passed = m_students.GetInt(student, FieldDontPass) == 0;
         writePersonal(row, student, m_cells[!passed][false]);
         if (passed) {
-            worksheet_write_blank(m_sheet, row, ColNote, m_cells[false][false]);
+            CheckXlsx(worksheet_write_blank(m_sheet, row, ColNote, m_cells[false][false]), cellName(row, ColNote));
             writeDates(row, student);
         } else {
             writeReason(row, student);
@@ -203,8 +208,16 @@ private:
     lxw_format *borderedFormat()
     {
         lxw_format *format = workbook_add_format(m_book);
+        if (!format)
+            CheckXlsx(LXW_ERROR_MEMORY_MALLOC_FAILED, QStringLiteral("формат ячеек"));
         format_set_border(format, LXW_BORDER_THIN);
         return format;
+    }
+
+    // "ячейка <column> строки <row>" of the sheet, for the reason of a refused write.
+    static QString cellName(lxw_row_t row, lxw_col_t col)
+    {
+        return QStringLiteral("ячейка %1 строки %2").arg(col + 1).arg(row + 1);
     }
 
     lxw_format *cellFormat(bool red, bool centred)
@@ -222,7 +235,7 @@ private:
     void writeText(lxw_row_t row, lxw_col_t col, const std::string &text, lxw_format *format)
     {
         // An empty text becomes a blank cell that keeps its border.
-        worksheet_write_string(m_sheet, row, col, text.c_str(), format);
+        CheckXlsx(worksheet_write_string(m_sheet, row, col, text.c_str(), format), cellName(row, col));
     }
 
     std::string field(int student, Field f) const
@@ -255,7 +268,7 @@ private:
 
     void writePersonal(lxw_row_t row, int student, lxw_format *format)
     {
-        worksheet_write_number(m_sheet, row, ColNumber, student, format);
+        CheckXlsx(worksheet_write_number(m_sheet, row, ColNumber, student, format), cellName(row, ColNumber));
         writeText(row, ColInstitution, field(student, FieldUZ), format);
         writeText(row, ColName, spaced(student, {FieldFam, FieldIm, FieldOt}), format);
         writeText(row, ColSex, field(student, FieldSex), format);
@@ -268,7 +281,8 @@ private:
     {
         std::string reason = ReasonPrefix;
         append(reason, m_students.GetUtf8(student, FieldRtF));
-        worksheet_merge_range(m_sheet, row, ColPolicy, row, ColLastDate, reason.c_str(), m_cells[true][true]);
+        CheckXlsx(worksheet_merge_range(m_sheet, row, ColPolicy, row, ColLastDate, reason.c_str(), m_cells[true][true]),
+                  cellName(row, ColPolicy));
     }
 
     QByteArrayView date(int student, lxw_col_t col) const
@@ -295,7 +309,8 @@ private:
             const QByteArrayView value = date(student, first);
             const std::string text = first == ColLastDate && value.isEmpty() ? NoFluorography : dateText(value);
             if (last > first)
-                worksheet_merge_range(m_sheet, row, first, row, last, text.c_str(), m_cells[false][true]);
+                CheckXlsx(worksheet_merge_range(m_sheet, row, first, row, last, text.c_str(), m_cells[false][true]),
+                          cellName(row, first));
             else
                 writeText(row, first, text, m_cells[false][false]);
             first = last + 1;
@@ -325,32 +340,19 @@ private:
     std::unordered_map<std::string_view, std::string> m_dateTexts;
 };
 
-ExportResult saveFailed(const QString &path)
+ExportResult saveFailed(const QString &path,
+                        const QString &reason = QStringLiteral("нет места на диске или доступа к папке"))
 {
-    return {{},
-            QStringLiteral("Ошибка! Не удалось сохранить файл %1 (нет места на диске или доступа к папке). "
-                           "Прежний файл с этим именем, если он был, не изменен")
-                .arg(QDir::toNativeSeparators(path)),
-            ExportNoticeKind::Error};
+    return {
+        {},
+        QStringLiteral("Ошибка! Не удалось сохранить файл %1 (%2). Прежний файл с этим именем, если он был, не изменен")
+            .arg(QDir::toNativeSeparators(path), reason),
+        ExportNoticeKind::Error};
 }
 
-} // namespace
-
-ExportResult ExportStudentList(StorageClient &storage, const QString &exportFolder, bool mergeDates,
-                               const ExportProgress &progress)
+void writeStudents(lxw_workbook *book, const ResultTable &students, DiagnosisCodes &codes, bool mergeDates,
+                   const ExportProgress &progress)
 {
-    const ResultTable students = storage.ExecuteList(studentsQuery());
-    if (students.RowCount() == 0)
-        return {{}, QStringLiteral("Ошибка! Не выгружено не одной записи"), ExportNoticeKind::Information};
-    DiagnosisCodes codes(storage);
-
-    QDir().mkpath(exportFolder);
-    const QString path = QDir(exportFolder).filePath(StudentListWorkbookName);
-    FileReplacement file(path);
-    lxw_workbook *book =
-        file.TemporaryPath().isEmpty() ? nullptr : workbook_new(QFile::encodeName(file.TemporaryPath()).constData());
-    if (!book)
-        return saveFailed(path);
     StudentSheet sheet(book, students, mergeDates);
     sheet.writeHeadings();
     const int total = students.RowCount();
@@ -359,8 +361,31 @@ ExportResult ExportStudentList(StorageClient &storage, const QString &exportFold
         if (progress && (student % ProgressStep == 0 || student == total))
             progress(student, total);
     }
-    if (workbook_close(book) != LXW_NO_ERROR || !file.Commit())
-        return saveFailed(path);
+}
+
+} // namespace
+
+ExportResult ExportStudentListTo(StorageClient &storage, const QString &path, bool mergeDates,
+                                 const ExportProgress &progress)
+{
+    const ResultTable students = storage.ExecuteList(studentsQuery());
+    if (students.RowCount() == 0)
+        return {{}, QStringLiteral("Ошибка! Не выгружено не одной записи"), ExportNoticeKind::Information};
+    DiagnosisCodes codes(storage);
+    try {
+        if (!WriteXlsxWorkbook(path,
+                               [&](lxw_workbook *book) { writeStudents(book, students, codes, mergeDates, progress); }))
+            return saveFailed(path);
+    } catch (const XlsxError &error) {
+        return saveFailed(path, QString::fromUtf8(error.what()));
+    }
     return {path, QStringLiteral("Записи успешно выгружены.\r\nЩелкните для открытия файла"),
             ExportNoticeKind::Information};
+}
+
+ExportResult ExportStudentList(StorageClient &storage, const QString &exportFolder, bool mergeDates,
+                               const ExportProgress &progress)
+{
+    QDir().mkpath(exportFolder);
+    return ExportStudentListTo(storage, QDir(exportFolder).filePath(StudentListWorkbookName), mergeDates, progress);
 }

@@ -25,9 +25,12 @@ struct ExportResult {
 // Called with the students written so far and the number of students in all.
 using ExportProgress = std::function<void(int done, int total)>;
 
-// Writes every student, in the order of their IDs, to the export folder's StudentListWorkbookName,
-// replacing an older file; with mergeDates a run of equal consecutive examination dates of a row
-// shares one cell. Writes nothing when the database holds no student. A failed read of the database
-// throws StorageError.
+// Writes every student, in the order of their IDs, to the workbook `path`, replacing an older file
+// only once the new one is whole, so that the result's success is true when told; with mergeDates
+// a run of equal consecutive examination dates of a row shares one cell. Writes nothing when the
+// database holds no student. A failed read of the database throws StorageError.
+ExportResult ExportStudentListTo(StorageClient &storage, const QString &path, bool mergeDates,
+                                 const ExportProgress &progress = {});
+// The same into the export folder's StudentListWorkbookName, the folder made when missing.
 ExportResult ExportStudentList(StorageClient &storage, const QString &exportFolder, bool mergeDates,
                                const ExportProgress &progress = {});

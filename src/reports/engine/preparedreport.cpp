@@ -9,7 +9,6 @@
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QPagedPaintDevice>
@@ -28,9 +27,9 @@ QFont FormFont()
     return QFont(QStringLiteral("Arial"), 10);
 }
 
-ReportError WriteError(const QString &path)
+ReportError WriteError(const QString &path, const ReplacementFile &file)
 {
-    return ReportError(QStringLiteral("Не удалось записать файл %1").arg(QDir::toNativeSeparators(path)));
+    return ReportError(FileNotWrittenText(path, file.FailureReason()));
 }
 
 QString CssOrientation(const QPageLayout &layout)
@@ -38,20 +37,25 @@ QString CssOrientation(const QPageLayout &layout)
     return layout.orientation() == QPageLayout::Landscape ? QStringLiteral("landscape") : QStringLiteral("portrait");
 }
 
-void Commit(FileReplacement &file, const QString &path)
+// The temporary file beside the path, open for writing, or the failure to make one.
+QIODevice &OpenDevice(ReplacementFile &file, const QString &path)
+{
+    if (!file.Device().isOpen())
+        throw WriteError(path, file);
+    return file.Device();
+}
+
+void Commit(ReplacementFile &file, const QString &path)
 {
     if (!file.Commit())
-        throw WriteError(path);
+        throw WriteError(path, file);
 }
 
 void WriteFile(const QString &path, const QString &text)
 {
-    FileReplacement replacement(path);
-    QFile file(replacement.TemporaryPath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0)
-        throw WriteError(path);
-    file.close();
-    Commit(replacement, path);
+    ReplacementFile file(path);
+    OpenDevice(file, path).write(text.toUtf8());
+    Commit(file, path);
 }
 
 QString Millimetres(qreal value)
@@ -163,6 +167,8 @@ void PreparedReport::Paint(QPagedPaintDevice &device) const
                          QPointF(0, device.height() - footerHeight));
         }
     }
+    if (!painter.end())
+        throw ReportError(QStringLiteral("Не удалось закончить печать отчета «%1»").arg(m_title));
 }
 
 std::unique_ptr<QTextDocument> PreparedReport::PageDocument(qsizetype page) const
@@ -178,19 +184,22 @@ QString PreparedReport::PlainText() const
     return pages.join(QLatin1Char('\f'));
 }
 
+// The writer paints into a device of the program's own: one it opened itself would say nothing of
+// a failed write, and one it could not open would only complain on the console.
 void PreparedReport::WritePdf(const QString &path) const
 {
-    FileReplacement file(path);
+    ReplacementFile file(path);
     {
-        QPdfWriter writer(file.TemporaryPath());
+        QPdfWriter writer(&OpenDevice(file, path));
         writer.setPageLayout(m_layout);
         writer.setResolution(300);
         writer.setTitle(m_title);
         writer.setCreator(QStringLiteral("Зорива"));
         try {
             Paint(writer);
-        } catch (const ReportError &) {
-            throw WriteError(path);
+        } catch (const ReportError &error) {
+            throw ReportError(
+                FileNotWrittenText(path, QStringLiteral("страницы не нарисованы (%1)").arg(error.Message())));
         }
     }
     Commit(file, path);
@@ -204,7 +213,7 @@ void PreparedReport::WriteOdt(const QString &path) const
     package.open(QIODevice::WriteOnly);
     QTextDocumentWriter writer(&package, "odf");
     if (!writer.write(document.get()))
-        throw WriteError(path);
+        throw ReportError(FileNotWrittenText(path, QStringLiteral("не удалось составить документ ODT")));
     WriteZipPackage(path, WithPageStyles(ReadZipPackage(package.data()), m_layout));
 }
 

@@ -1,10 +1,9 @@
 #include "reports/engine/sheetexport.h"
 
 #include "common/files.h"
+#include "common/xlsxwrites.h"
 #include "reports/engine/reporterror.h"
 
-#include <QDir>
-#include <QFile>
 #include <xlsxwriter.h>
 
 namespace {
@@ -49,7 +48,8 @@ public:
     void Write(const SheetPage &page)
     {
         for (auto it = page.widths.cbegin(); it != page.widths.cend(); ++it)
-            worksheet_set_column(m_sheet, lxw_col_t(it.key()), lxw_col_t(it.key()), it.value(), nullptr);
+            CheckXlsx(worksheet_set_column(m_sheet, lxw_col_t(it.key()), lxw_col_t(it.key()), it.value(), nullptr),
+                      QStringLiteral("ширина столбца %1").arg(it.key() + 1));
         for (const PageCell &cell : page.cells)
             WriteCell(cell);
     }
@@ -61,13 +61,15 @@ private:
         lxw_format *format = Format(cell.bordered, number ? DecimalPlaces(cell.text) : -1);
         const auto row = lxw_row_t(cell.row);
         const auto column = lxw_col_t(cell.column);
+        const QString where = QStringLiteral("ячейка %1 строки %2").arg(column + 1).arg(row + 1);
         if (cell.rowSpan > 1 || cell.columnSpan > 1)
-            worksheet_merge_range(m_sheet, row, column, row + cell.rowSpan - 1, column + cell.columnSpan - 1, "",
-                                  format);
+            CheckXlsx(worksheet_merge_range(m_sheet, row, column, row + cell.rowSpan - 1, column + cell.columnSpan - 1,
+                                            "", format),
+                      where);
         if (number)
-            worksheet_write_number(m_sheet, row, column, *number, format);
+            CheckXlsx(worksheet_write_number(m_sheet, row, column, *number, format), where);
         else
-            worksheet_write_string(m_sheet, row, column, cell.text.toUtf8().constData(), format);
+            CheckXlsx(worksheet_write_string(m_sheet, row, column, cell.text.toUtf8().constData(), format), where);
     }
 
     // Texts wrap inside their cell; numbers show as many decimals as the form printed. Lines of
@@ -77,6 +79,8 @@ private:
         lxw_format *&format = m_formats[{bordered, decimals}];
         if (!format) {
             format = workbook_add_format(m_workbook);
+            if (!format)
+                CheckXlsx(LXW_ERROR_MEMORY_MALLOC_FAILED, QStringLiteral("формат ячеек"));
             format_set_align(format, LXW_ALIGN_VERTICAL_TOP);
             if (bordered)
                 format_set_border(format, LXW_BORDER_THIN);
@@ -94,6 +98,23 @@ private:
     QHash<QPair<bool, int>, lxw_format *> m_formats;
 };
 
+lxw_worksheet *AddSheet(lxw_workbook *workbook, qsizetype page, const QPageLayout &layout)
+{
+    const QString name = QStringLiteral("Страница %1").arg(page + 1);
+    const QByteArray utf8 = name.toUtf8();
+    const QString what = QStringLiteral("лист «%1»").arg(name);
+    CheckXlsx(workbook_validate_sheet_name(workbook, utf8.constData()), what);
+    lxw_worksheet *sheet = workbook_add_worksheet(workbook, utf8.constData());
+    if (!sheet)
+        CheckXlsx(LXW_ERROR_MEMORY_MALLOC_FAILED, what);
+    worksheet_set_paper(sheet, PaperA4);
+    if (layout.orientation() == QPageLayout::Landscape)
+        worksheet_set_landscape(sheet);
+    const double margin = layout.margins(QPageLayout::Inch).left();
+    worksheet_set_margins(sheet, margin, margin, margin, margin);
+    return sheet;
+}
+
 } // namespace
 
 SheetPage LayOutSheet(const QList<ContentItem> &items)
@@ -106,24 +127,14 @@ SheetPage LayOutSheet(const QList<ContentItem> &items)
 
 void WriteWorkbook(const QString &path, const QList<QList<ContentItem>> &pages, const QPageLayout &layout)
 {
-    const ReportError failed(QStringLiteral("Не удалось записать файл %1").arg(QDir::toNativeSeparators(path)));
-    FileReplacement file(path);
-    lxw_workbook *workbook = workbook_new(QFile::encodeName(file.TemporaryPath()).constData());
-    if (!workbook)
-        throw failed;
-    const double margin = layout.margins(QPageLayout::Inch).left();
-    for (qsizetype page = 0; page < pages.size(); ++page) {
-        const QByteArray name = QStringLiteral("Страница %1").arg(page + 1).toUtf8();
-        lxw_worksheet *sheet = workbook_add_worksheet(workbook, name.constData());
-        worksheet_set_paper(sheet, PaperA4);
-        if (layout.orientation() == QPageLayout::Landscape)
-            worksheet_set_landscape(sheet);
-        worksheet_set_margins(sheet, margin, margin, margin, margin);
-        XlsxSheetWriter(workbook, sheet).Write(LayOutSheet(pages[page]));
+    try {
+        const bool written = WriteXlsxWorkbook(path, [&](lxw_workbook *workbook) {
+            for (qsizetype page = 0; page < pages.size(); ++page)
+                XlsxSheetWriter(workbook, AddSheet(workbook, page, layout)).Write(LayOutSheet(pages[page]));
+        });
+        if (!written)
+            throw ReportError(FileNotWrittenText(path, WriteFailureReason()));
+    } catch (const XlsxError &error) {
+        throw ReportError(FileNotWrittenText(path, QString::fromUtf8(error.what())));
     }
-    if (const lxw_error error = workbook_close(workbook); error != LXW_NO_ERROR)
-        throw ReportError(QStringLiteral("Не удалось записать файл %1: %2")
-                              .arg(QDir::toNativeSeparators(path), QString::fromUtf8(lxw_strerror(error))));
-    if (!file.Commit())
-        throw failed;
 }

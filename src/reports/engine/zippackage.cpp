@@ -3,7 +3,6 @@
 #include "common/files.h"
 #include "reports/engine/reporterror.h"
 
-#include <QDir>
 #include <QFile>
 #include <zip.h>
 
@@ -28,24 +27,27 @@ bool AddEntry(zip_t *zip, const PackageEntry &entry)
 
 void WriteZipPackage(const QString &path, const QList<PackageEntry> &entries)
 {
-    const ReportError failed(QStringLiteral("Не удалось записать файл %1").arg(QDir::toNativeSeparators(path)));
     FileReplacement file(path);
-    int error = 0;
-    zip_t *zip = zip_open(QFile::encodeName(file.TemporaryPath()).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!zip)
-        throw failed;
-    for (const PackageEntry &entry : entries) {
-        if (!AddEntry(zip, entry)) {
+    const auto failed = [&path](zip_t *zip) {
+        const ReportError error(
+            FileNotWrittenText(path, WriteFailureReason(zip ? QString::fromUtf8(zip_strerror(zip)) : QString())));
+        if (zip)
             zip_discard(zip);
-            throw failed;
-        }
-    }
-    if (zip_close(zip) != 0) {
-        zip_discard(zip);
-        throw failed;
-    }
+        return error;
+    };
+    int error = 0;
+    zip_t *zip = file.TemporaryPath().isEmpty()
+                     ? nullptr
+                     : zip_open(QFile::encodeName(file.TemporaryPath()).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!zip)
+        throw failed(nullptr);
+    for (const PackageEntry &entry : entries)
+        if (!AddEntry(zip, entry))
+            throw failed(zip);
+    if (zip_close(zip) != 0)
+        throw failed(zip);
     if (!file.Commit())
-        throw failed;
+        throw failed(nullptr);
 }
 
 QList<PackageEntry> ReadZipPackage(const QByteArray &package)

@@ -5,6 +5,7 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QBuffer>
 #include <QChart>
 #include <QChartView>
 #include <QCoreApplication>
@@ -300,7 +301,9 @@ void startPainting(QPainter &painter, QPaintDevice &device)
         throw std::runtime_error("Не удалось начать рисование графика");
 }
 
-void writePng(const QList<CampaignChart> &charts, const QString &path)
+// The picture is encoded in memory: libpng writing to a file that fills up only complains on the
+// console, and the device tells the failed write itself.
+void writePng(const QList<CampaignChart> &charts, QIODevice &device)
 {
     QImage image(gridSize(charts), QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -309,14 +312,17 @@ void writePng(const QList<CampaignChart> &charts, const QString &path)
     painter.setRenderHint(QPainter::Antialiasing);
     paintGrid(charts, painter);
     painter.end();
-    if (!image.save(path, "PNG"))
-        throw std::runtime_error("");
+    QBuffer encoded;
+    encoded.open(QIODevice::WriteOnly);
+    if (!image.save(&encoded, "PNG"))
+        throw std::runtime_error("Не удалось составить рисунок PNG");
+    device.write(encoded.data());
 }
 
-void writeSvg(const QList<CampaignChart> &charts, const QString &path)
+void writeSvg(const QList<CampaignChart> &charts, QIODevice &device)
 {
     QSvgGenerator svg;
-    svg.setFileName(path);
+    svg.setOutputDevice(&device);
     svg.setSize(gridSize(charts));
     svg.setViewBox(QRect(QPoint(0, 0), svg.size()));
     svg.setTitle(charts.size() == 1 ? charts[0].title : QStringLiteral("Ход диспансеризации"));
@@ -324,12 +330,12 @@ void writeSvg(const QList<CampaignChart> &charts, const QString &path)
     startPainting(painter, svg);
     paintGrid(charts, painter);
     if (!painter.end())
-        throw std::runtime_error("");
+        throw std::runtime_error("Не удалось закончить рисунок SVG");
 }
 
-void writePdf(const QList<CampaignChart> &charts, const QString &path)
+void writePdf(const QList<CampaignChart> &charts, QIODevice &device)
 {
-    QPdfWriter pdf(path);
+    QPdfWriter pdf(&device);
     pdf.setTitle(charts.size() == 1 ? charts[0].title : QStringLiteral("Ход диспансеризации"));
     pdf.setCreator(QStringLiteral("Зорива"));
     pdf.setResolution(300);
@@ -338,7 +344,7 @@ void writePdf(const QList<CampaignChart> &charts, const QString &path)
     PaintCampaignPages(charts, pdf);
 }
 
-using Writer = void (*)(const QList<CampaignChart> &, const QString &);
+using Writer = void (*)(const QList<CampaignChart> &, QIODevice &);
 
 const QList<std::pair<QString, Writer>> &writers()
 {
@@ -381,17 +387,19 @@ void WriteCampaignCharts(const QList<CampaignChart> &charts, const QString &path
         throw std::runtime_error(QStringLiteral("Графики записываются в файлы PNG, SVG или PDF, а не «%1»")
                                      .arg(QDir::toNativeSeparators(path))
                                      .toStdString());
-    const QString failed = QStringLiteral("Не удалось записать файл %1").arg(QDir::toNativeSeparators(path));
-    FileReplacement file(path);
-    if (file.TemporaryPath().isEmpty())
-        throw std::runtime_error(failed.toStdString());
+    // Each writer paints into the program's own device: a writer that opens the file itself says
+    // nothing of a failed write, and one that cannot open it only complains on the console.
+    ReplacementFile file(path);
+    if (!file.Device().isOpen())
+        throw std::runtime_error(FileNotWrittenText(path, file.FailureReason()).toStdString());
     try {
-        writer->second(charts, file.TemporaryPath());
-    } catch (const std::runtime_error &) {
-        throw std::runtime_error(failed.toStdString());
+        writer->second(charts, file.Device());
+    } catch (const std::runtime_error &error) {
+        const QString reason = QStringLiteral("графики не нарисованы (%1)").arg(QString::fromUtf8(error.what()));
+        throw std::runtime_error(FileNotWrittenText(path, reason).toStdString());
     }
-    if (FileSizeOf(file.TemporaryPath()) <= 0 || !file.Commit())
-        throw std::runtime_error(failed.toStdString());
+    if (!file.Commit())
+        throw std::runtime_error(FileNotWrittenText(path, file.FailureReason()).toStdString());
 }
 
 void PaintCampaignPages(const QList<CampaignChart> &charts, QPagedPaintDevice &device)
@@ -404,5 +412,6 @@ void PaintCampaignPages(const QList<CampaignChart> &charts, QPagedPaintDevice &d
             throw std::runtime_error("Не удалось начать новую страницу");
         LaidOutChart(charts[i]).Paint(painter, page);
     }
-    painter.end();
+    if (!painter.end())
+        throw std::runtime_error("Не удалось закончить рисование графиков");
 }
