@@ -67,14 +67,6 @@ const QHash<QString, RosterField> &knownHeadings()
     return known;
 }
 
-int widestRow(const SheetTable &sheet)
-{
-    qsizetype widest = 0;
-    for (const SheetRow &row : sheet.rows)
-        widest = std::max(widest, row.size());
-    return int(widest);
-}
-
 // The fields the row's cells name, a field named twice read from its first column only.
 QList<RosterField> assign(const SheetRow &row, int width)
 {
@@ -110,7 +102,7 @@ const QList<RosterField> &AssignableRosterFields()
 
 ColumnAssignment RecogniseHeadings(const SheetTable &sheet)
 {
-    const int width = widestRow(sheet);
+    const int width = int(sheet.rows.widest());
     const int searched = std::min(int(sheet.rows.size()), HeadingSearchRows);
     for (int row = 0; row < searched; ++row) {
         QList<RosterField> columns = assign(sheet.rows[row], width);

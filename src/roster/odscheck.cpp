@@ -1,9 +1,8 @@
 #include "roster/odscheck.h"
+#include "roster/workbookpackage.h"
 
 #include <QString>
 #include <QXmlStreamReader>
-
-#include <zip.h>
 
 #include <algorithm>
 #include <array>
@@ -11,9 +10,6 @@
 #include <optional>
 
 namespace {
-
-using ZipArchive = std::unique_ptr<zip_t, decltype(&zip_discard)>;
-using ZipEntry = std::unique_ptr<zip_file_t, decltype(&zip_fclose)>;
 
 // The parts whose styles liborcus reads: the automatic styles in the content and the named ones.
 constexpr std::array<const char *, 2> StyledParts{"content.xml", "styles.xml"};
@@ -42,38 +38,6 @@ constexpr std::array<QLatin1StringView, 15> StyleFamilies{{
 [[noreturn]] void Refuse(const QString &reason)
 {
     throw DamagedPartError(reason.toStdString());
-}
-
-ZipArchive Open(const QByteArray &package)
-{
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t *source = zip_source_buffer_create(package.constData(), zip_uint64_t(package.size()), 0, &error);
-    ZipArchive zip(source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr, zip_discard);
-    zip_error_fini(&error);
-    if (!zip) {
-        if (source)
-            zip_source_free(source);
-        Refuse(QStringLiteral("это не ZIP-архив"));
-    }
-    return zip;
-}
-
-// The part's bytes, read in pieces so that a size the archive merely claims allocates nothing.
-std::optional<QByteArray> Part(zip_t *zip, const char *name)
-{
-    const zip_int64_t index = zip_name_locate(zip, name, 0);
-    if (index < 0)
-        return std::nullopt;
-    const ZipEntry entry(zip_fopen_index(zip, zip_uint64_t(index), 0), zip_fclose);
-    QByteArray bytes;
-    char buffer[64 * 1024];
-    zip_int64_t count = -1;
-    while (entry && (count = zip_fread(entry.get(), buffer, sizeof buffer)) > 0)
-        bytes.append(buffer, qsizetype(count));
-    if (count < 0)
-        Refuse(QStringLiteral("не читается %1").arg(QLatin1StringView(name)));
-    return bytes;
 }
 
 // The family a style names; empty when it names none.
@@ -113,16 +77,31 @@ void CheckElement(const QXmlStreamReader &reader, std::optional<QString> &style,
         Refuse(QStringLiteral("в %1 свойства %2 у стиля семейства «%3»").arg(part, reader.name().toString(), *style));
 }
 
-void CheckXml(const QByteArray &xml, const char *name)
+// The tokens the data given so far holds; the reader stops at the end of the data and goes on
+// when more is added.
+void CheckTokens(QXmlStreamReader &reader, std::optional<QString> &style, const char *name)
 {
-    QXmlStreamReader reader(xml);
-    std::optional<QString> style; // the family of the style being read
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::StartElement)
             CheckElement(reader, style, name);
         else if (token == QXmlStreamReader::EndElement && IsStyle(reader))
             style.reset();
+        else if (token == QXmlStreamReader::Invalid)
+            return;
+    }
+}
+
+void CheckXml(PackagePart &part, const char *name)
+{
+    QXmlStreamReader reader;
+    std::optional<QString> style; // the family of the style being read
+    QByteArray chunk(64 * 1024, Qt::Uninitialized);
+    for (qint64 count; (count = part.Read(chunk.data(), chunk.size())) > 0;) {
+        reader.addData(chunk.first(count));
+        CheckTokens(reader, style, name);
+        if (reader.hasError() && reader.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+            break;
     }
     if (reader.hasError())
         Refuse(QStringLiteral("в %1 ошибка XML в строке %2").arg(QLatin1StringView(name)).arg(reader.lineNumber()));
@@ -130,10 +109,9 @@ void CheckXml(const QByteArray &xml, const char *name)
 
 } // namespace
 
-void CheckOdsParts(const QByteArray &package)
+void CheckOdsParts(const WorkbookPackage &package)
 {
-    const ZipArchive zip = Open(package);
     for (const char *name : StyledParts)
-        if (const std::optional<QByteArray> xml = Part(zip.get(), name))
-            CheckXml(*xml, name);
+        if (const std::unique_ptr<PackagePart> part = package.Part(name))
+            CheckXml(*part, name);
 }

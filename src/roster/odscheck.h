@@ -2,19 +2,13 @@
 // liborcus's ODS style reader stops the whole process, instead of throwing, on a style family it
 // does not know or on column or row properties in a style of another family, so the parts it
 // reads are looked over before a package is handed to it.
-#include <QByteArray>
+#include "roster/sheet.h"
 
-#include <stdexcept>
+class WorkbookPackage;
 
-// A package part liborcus must not be given; what() is the Russian reason (UTF-8), without the
-// file's name.
-class DamagedPartError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Throws DamagedPartError when the bytes are no ZIP archive, or when content.xml or styles.xml is
-// unreadable, not well-formed XML, names a style:family that ODF 1.2/1.3 does not define, or gives
-// a style table-column or table-row properties when the style is of another family (or of none).
-// A part the package lacks is left to liborcus.
-void CheckOdsParts(const QByteArray &package);
+// Throws DamagedPartError when content.xml or styles.xml is unreadable, not well-formed XML, names
+// a style:family that ODF 1.2/1.3 does not define, or gives a style table-column or table-row
+// properties when the style is of another family (or of none); ListTooLarge when one unpacks past
+// the part limit. The parts are read as they unpack, never whole. A part the package lacks is left
+// to liborcus.
+void CheckOdsParts(const WorkbookPackage &package);

@@ -349,9 +349,9 @@ QStringList textsOf(const SheetRow &row)
 QStringList headingsOf(const SheetTable &sheet, const ColumnAssignment &columns)
 {
     QStringList headings(columns.columns.size());
-    if (columns.headingRow >= 0)
-        for (qsizetype column = 0; column < headings.size() && column < sheet.rows[columns.headingRow].size(); ++column)
-            headings[column] = sheet.rows[columns.headingRow][column].text;
+    const SheetRow row = columns.headingRow >= 0 ? sheet.rows[columns.headingRow] : SheetRow();
+    for (qsizetype column = 0; column < headings.size() && column < row.size(); ++column)
+        headings[column] = row[column].text;
     return headings;
 }
 
@@ -399,7 +399,9 @@ RosterImportPlan PlanRosterImport(StorageClient &storage, const SheetTable &shee
     plan.entries.reserve(sheet.rows.size());
     plan.entryLines.reserve(sheet.rows.size());
     for (qsizetype row = columns.headingRow + 1; row < sheet.rows.size(); ++row) {
-        const SheetRow &cells = sheet.rows[row];
+        if (!sheet.rows.rowHasValue(row))
+            continue;
+        const SheetRow cells = sheet.rows[row];
         if (emptyRow(cells))
             continue;
         const int line = int(row) + 1;

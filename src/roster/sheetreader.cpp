@@ -1,41 +1,46 @@
-// Chooses the reader by the file's extension and turns whatever a reader's library throws into
-// one Russian reason naming the file.
+// Chooses the reader by the file's extension and turns whatever a reader or its library throws
+// into one Russian reason naming the file.
 #include "roster/sheetreader.h"
 #include "roster/csvsheet.h"
+#include "roster/listfile.h"
 #include "roster/odscheck.h"
+#include "roster/workbookpackage.h"
 #include "roster/workbooksheet.h"
 #include "roster/xlssheet.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <array>
+#include <new>
 
 namespace {
 
 struct ListFormat {
     const char *extension;
     const char *name; // as the reason names the format
-    SheetTable (*read)(const QString &path, const QByteArray &bytes);
+    SheetTable (*read)(const ListFile &file);
 };
-
-std::string_view View(const QByteArray &bytes)
-{
-    return {bytes.constData(), size_t(bytes.size())};
-}
 
 const std::array<ListFormat, 4> ListFormats{{
     {"xlsx", "Excel (.xlsx)",
-     [](const QString &, const QByteArray &bytes) { return ReadWorkbookSheet(View(bytes), WorkbookFormat::Xlsx); }},
-    {"ods", "OpenDocument (.ods)",
-     [](const QString &, const QByteArray &bytes) {
-         CheckOdsParts(bytes);
-         return ReadWorkbookSheet(View(bytes), WorkbookFormat::Ods);
+     [](const ListFile &file) {
+         const QByteArray bytes = file.ReadAll();
+         return ReadWorkbookSheet(WorkbookPackage(bytes), WorkbookFormat::Xlsx);
      }},
-    {"csv", "CSV", [](const QString &, const QByteArray &bytes) { return ReadCsvSheet(bytes); }},
-    {"xls", "Excel 97-2003 (.xls)", [](const QString &path, const QByteArray &) { return ReadXlsSheet(path); }},
+    {"ods", "OpenDocument (.ods)",
+     [](const ListFile &file) {
+         const QByteArray bytes = file.ReadAll();
+         const WorkbookPackage package(bytes);
+         CheckOdsParts(package);
+         return ReadWorkbookSheet(package, WorkbookFormat::Ods);
+     }},
+    {"csv", "CSV", [](const ListFile &file) { return ReadCsvSheet(file.ReadAll()); }},
+    {"xls", "Excel 97-2003 (.xls)", [](const ListFile &file) { return ReadXlsSheet(file.Descriptor()); }},
 }};
+
+// A library's own words are only a detail, and a short one.
+constexpr qsizetype DetailChars = 200;
 
 QString Named(const QString &path)
 {
@@ -56,32 +61,23 @@ const ListFormat &FormatOf(const QString &path)
     Fail(QStringLiteral("Неизвестный формат списка: %1 (нужен .xlsx, .xls, .ods или .csv)").arg(Named(path)));
 }
 
-QByteArray Contents(const QString &path)
-{
-    QFile file(path);
-    if (!file.exists())
-        Fail(QStringLiteral("Файл списка не найден: %1").arg(Named(path)));
-    if (!file.open(QIODevice::ReadOnly))
-        Fail(QStringLiteral("Не удалось открыть файл списка %1: %2").arg(Named(path), file.errorString()));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        Fail(QStringLiteral("Не удалось прочитать файл списка %1: %2").arg(Named(path), file.errorString()));
-    return bytes;
-}
-
 QString Damaged(const QString &path, const ListFormat &format)
 {
     return QStringLiteral("Файл списка %1 повреждён или не является файлом %2")
         .arg(Named(path), QString::fromUtf8(format.name));
 }
 
-bool HasValue(const SheetTable &table)
+QString Refused(const QString &path, const std::exception &reason)
 {
-    for (const SheetRow &row : table.rows)
-        for (const SheetCell &cell : row)
-            if (cell.isNumber || !cell.text.trimmed().isEmpty())
-                return true;
-    return false;
+    return QStringLiteral("Файл списка %1 не прочитан: %2").arg(Named(path), QString::fromUtf8(reason.what()));
+}
+
+SheetTable Read(const QString &path, const ListFormat &format)
+{
+    const ListFile file(path);
+    if (file.Size() == 0)
+        Fail(QStringLiteral("Файл списка %1 пуст").arg(Named(path)));
+    return format.read(file);
 }
 
 } // namespace
@@ -89,18 +85,24 @@ bool HasValue(const SheetTable &table)
 SheetTable ReadSheet(const QString &path)
 {
     const ListFormat &format = FormatOf(path);
-    const QByteArray bytes = Contents(path);
-    if (bytes.isEmpty())
-        Fail(QStringLiteral("Файл списка %1 пуст").arg(Named(path)));
     SheetTable table;
     try {
-        table = format.read(path, bytes);
+        table = Read(path, format);
+    } catch (const SheetReadError &) {
+        throw;
+    } catch (const ListRefusal &refusal) {
+        Fail(Refused(path, refusal));
     } catch (const DamagedPartError &error) {
         Fail(Damaged(path, format) + QStringLiteral(": ") + QString::fromUtf8(error.what()));
-    } catch (...) { // the libraries' own exceptions, whatever a damaged file makes them throw
+    } catch (const std::bad_alloc &) {
+        Fail(QStringLiteral("Файл списка %1 не прочитан: не хватило памяти").arg(Named(path)));
+    } catch (const std::exception &error) { // the libraries' own, whatever a damaged file makes them throw
+        Fail(Damaged(path, format)
+             + QStringLiteral(" (подробности: %1)").arg(QString::fromUtf8(error.what()).left(DetailChars)));
+    } catch (...) {
         Fail(Damaged(path, format));
     }
-    if (!HasValue(table))
+    if (!table.rows.hasValue())
         Fail(QStringLiteral("В файле списка %1 нет ни одной строки").arg(Named(path)));
     return table;
 }

@@ -1,14 +1,18 @@
 // liborcus parses the workbook and hands each cell to the import interfaces below; they keep the
-// first sheet's cells in a compact form and turn them into the list's cells once at the end, when
-// the styles are known (a workbook may list its styles after its sheets).
+// first sheet's cells holding values, in the order given, and make them the list's rows once at
+// the end, when the styles are known (a workbook may list its styles after its sheets). A cell
+// that only has a format costs nothing, and a value past the list limits stops the reading.
 #include "roster/workbooksheet.h"
+#include "roster/listlimits.h"
 #include "roster/sheetcells.h"
+#include "roster/workbookpackage.h"
 
 #include <orcus/exception.hpp>
 #include <orcus/orcus_ods.hpp>
 #include <orcus/orcus_xlsx.hpp>
 #include <orcus/spreadsheet/import_interface.hpp>
 
+#include <algorithm>
 #include <stdexcept>
 #include <unordered_set>
 #include <vector>
@@ -24,14 +28,13 @@ using ss::row_t;
 constexpr row_t MaxRows = 1048576;
 constexpr col_t MaxColumns = 16384;
 
-// Every text of the workbook, shared or a cell's own, made a QString once; cells keep its index.
+// Every text of the workbook, shared or a cell's own, kept once in the list's rows; cells keep its
+// index.
 class TextPool : public ss::iface::import_shared_strings {
 public:
-    size_t append(std::string_view s) override
-    {
-        m_texts.push_back(QString::fromUtf8(s.data(), qsizetype(s.size())));
-        return m_texts.size() - 1;
-    }
+    explicit TextPool(SheetRows &rows) : m_rows(rows) {}
+
+    size_t append(std::string_view s) override { return m_rows.addString(s); }
     size_t add(std::string_view s) override { return append(s); }
     void set_segment_font(size_t) override {}
     void set_segment_bold(bool) override {}
@@ -47,10 +50,10 @@ public:
         return id;
     }
 
-    QString Text(size_t id) const { return id < m_texts.size() ? m_texts[id] : QString(); }
+    bool Knows(size_t id) const { return id < size_t(m_rows.stringCount()); }
 
 private:
-    std::vector<QString> m_texts;
+    SheetRows &m_rows;
     std::string m_segments; // the parts of a text in several fonts
 };
 
@@ -264,7 +267,10 @@ struct RawCell {
     CellKind kind = CellKind::Empty;
 };
 
-using RawRow = std::vector<RawCell>;
+struct PlacedCell {
+    uint32_t row, col;
+    RawCell cell;
+};
 
 class FirstSheet;
 
@@ -293,20 +299,46 @@ private:
     RawCell m_result;
 };
 
-// The cells of the workbook's first sheet, row by row.
+// The cells of the workbook's first sheet that hold values, in the order liborcus gives them: row
+// after row as a sheet is written, a value and its format one right after the other (the format
+// first in .ods, after the value in .xlsx).
 class FirstSheet : public ss::iface::import_sheet {
 public:
     explicit FirstSheet(TextPool &texts) : m_texts(texts), m_formulas(*this, texts) {}
 
-    const std::vector<RawRow> &Rows() const { return m_rows; }
+    // The cells in the order of rows and columns, each place once, the value given last.
+    std::vector<PlacedCell> Cells()
+    {
+        const auto before = [](const PlacedCell &a, const PlacedCell &b) {
+            return a.row != b.row ? a.row < b.row : a.col < b.col;
+        };
+        std::stable_sort(m_cells.begin(), m_cells.end(), before);
+        std::vector<PlacedCell> cells;
+        cells.reserve(m_cells.size());
+        for (const PlacedCell &cell : m_cells) {
+            if (!cells.empty() && !before(cells.back(), cell))
+                cells.pop_back();
+            cells.push_back(cell);
+        }
+        return cells;
+    }
 
     // The result keeps the format the cell was given.
     void Put(row_t row, col_t col, const RawCell &value)
     {
-        RawCell &cell = At(row, col);
-        const uint32_t xf = cell.xf;
-        cell = value;
-        cell.xf = xf;
+        if (Last(row, col)) {
+            const uint32_t xf = m_cells.back().cell.xf;
+            m_cells.back().cell = value;
+            m_cells.back().cell.xf = xf;
+            return;
+        }
+        if (value.kind == CellKind::Empty)
+            return;
+        CheckPlace(row, col);
+        CheckCellCount(qint64(m_cells.size()) + 1);
+        m_cells.push_back({uint32_t(row), uint32_t(col), value});
+        if (m_format.row == uint32_t(row) && m_format.col == uint32_t(col))
+            m_cells.back().cell.xf = m_format.cell.xf;
     }
 
     ss::iface::import_formula *get_formula() override { return &m_formulas; }
@@ -314,7 +346,11 @@ public:
     {
         set_string(row, col, ss::string_id_t(m_texts.append(s)));
     }
-    void set_string(row_t row, col_t col, ss::string_id_t id) override { Put(row, col, {0, id, 0, CellKind::Text}); }
+    // The shared strings may come after the sheet: the index is looked up at the end.
+    void set_string(row_t row, col_t col, ss::string_id_t id) override
+    {
+        Put(row, col, {0, uint32_t(std::min<size_t>(id, UINT32_MAX)), 0, CellKind::Text});
+    }
     void set_value(row_t row, col_t col, double value) override { Put(row, col, {value, 0, 0, CellKind::Number}); }
     void set_bool(row_t row, col_t col, bool value) override { set_value(row, col, value ? 1 : 0); }
     void set_date_time(row_t row, col_t col, int year, int month, int day, int hour, int minute, double second) override
@@ -322,33 +358,50 @@ public:
         const double dayFraction = (hour * 3600 + minute * 60 + second) / 86400;
         Put(row, col, {DateCell(QDate(year, month, day), dayFraction).number, 0, 0, CellKind::Date});
     }
-    void set_format(row_t row, col_t col, size_t xf) override { At(row, col).xf = uint32_t(xf); }
+    // A format for a place without a value waits for one value there; a formatted empty cell or
+    // a format past the limits keeps nothing.
+    void set_format(row_t row, col_t col, size_t xf) override
+    {
+        if (Last(row, col))
+            m_cells.back().cell.xf = uint32_t(xf);
+        else
+            m_format = {uint32_t(row), uint32_t(col), {0, 0, uint32_t(xf), CellKind::Empty}};
+    }
     // Whole rows and columns keep their own style; a cell holding a value names its own.
     void set_format(row_t, col_t, row_t, col_t, size_t) override {}
     void fill_down_cells(row_t row, col_t col, row_t count) override
     {
-        const RawCell source = At(row, col);
+        const auto source = std::find_if(m_cells.rbegin(), m_cells.rend(), [&](const PlacedCell &cell) {
+            return cell.row == uint32_t(row) && cell.col == uint32_t(col);
+        });
+        if (source == m_cells.rend() || count <= 0)
+            return;
+        CheckPlace(row + count, col);
+        CheckCellCount(qint64(m_cells.size()) + count);
+        const PlacedCell copied = *source;
         for (row_t below = 1; below <= count; ++below)
-            At(row + below, col) = source;
+            m_cells.push_back({uint32_t(row + below), uint32_t(col), copied.cell});
     }
     ss::range_size_t get_sheet_size() const override { return {MaxRows, MaxColumns}; }
 
 private:
-    RawCell &At(row_t row, col_t col)
+    static void CheckPlace(row_t row, col_t col)
     {
-        if (row < 0 || row >= MaxRows || col < 0 || col >= MaxColumns)
-            throw std::out_of_range("a cell beyond the sheet");
-        if (size_t(row) >= m_rows.size())
-            m_rows.resize(size_t(row) + 1);
-        RawRow &cells = m_rows[size_t(row)];
-        if (size_t(col) >= cells.size())
-            cells.resize(size_t(col) + 1);
-        return cells[size_t(col)];
+        if (row < 0 || col < 0)
+            throw DamagedPartError("ячейка с отрицательным номером строки или столбца");
+        CheckRowCount(qint64(row) + 1);
+        CheckColumnCount(qint64(col) + 1);
+    }
+
+    bool Last(row_t row, col_t col) const
+    {
+        return !m_cells.empty() && m_cells.back().row == uint32_t(row) && m_cells.back().col == uint32_t(col);
     }
 
     TextPool &m_texts;
     FormulaResults m_formulas;
-    std::vector<RawRow> m_rows;
+    std::vector<PlacedCell> m_cells;
+    PlacedCell m_format{UINT32_MAX, UINT32_MAX, {}}; // a format given ahead of its value
 };
 
 void FormulaResults::commit()
@@ -399,52 +452,45 @@ public:
     void finalize() override {}
 
     // Rows up to the last one holding a value, each up to its last value.
-    SheetTable Table() const
+    SheetTable Table()
     {
-        const std::vector<RawRow> &rows = m_first.Rows();
-        size_t rowCount = rows.size();
-        while (rowCount > 0 && ValueCount(rows[rowCount - 1]) == 0)
-            --rowCount;
-        SheetTable table;
-        table.rows.reserve(qsizetype(rowCount));
-        for (size_t row = 0; row < rowCount; ++row) {
-            const size_t count = ValueCount(rows[row]);
-            SheetRow cells;
-            cells.reserve(qsizetype(count));
-            for (size_t col = 0; col < count; ++col)
-                cells.append(Shown(rows[row][col]));
-            table.rows.append(std::move(cells));
+        uint32_t row = 0;
+        for (const PlacedCell &placed : m_first.Cells()) {
+            while (row <= placed.row) {
+                m_table.rows.startRow();
+                ++row;
+            }
+            Add(placed);
         }
-        return table;
+        return std::move(m_table);
     }
 
 private:
-    static size_t ValueCount(const RawRow &row)
+    void Add(const PlacedCell &placed)
     {
-        size_t count = row.size();
-        while (count > 0 && row[count - 1].kind == CellKind::Empty)
-            --count;
-        return count;
-    }
-
-    SheetCell Shown(const RawCell &cell) const
-    {
+        const RawCell &cell = placed.cell;
         switch (cell.kind) {
         case CellKind::Text:
-            return {m_texts.Text(cell.text)};
+            if (m_texts.Knows(cell.text))
+                m_table.rows.addText(placed.col, cell.text);
+            break;
         case CellKind::Number:
-            return m_formats.IsDateXf(cell.xf) ? DateCell(cell.number + m_settings.OriginShift())
-                                               : NumberCell(cell.number);
+            if (m_formats.IsDateXf(cell.xf))
+                m_table.rows.addDate(placed.col, cell.number + m_settings.OriginShift());
+            else
+                m_table.rows.addNumber(placed.col, cell.number);
+            break;
         case CellKind::Date:
-            return DateCell(cell.number);
+            m_table.rows.addDate(placed.col, cell.number);
+            break;
         case CellKind::Empty:
             break;
         }
-        return {};
     }
 
+    SheetTable m_table;
     WorkbookSettings m_settings;
-    TextPool m_texts;
+    TextPool m_texts{m_table.rows};
     DateFormats m_formats;
     A1References m_references;
     FirstSheet m_first{m_texts};
@@ -453,17 +499,18 @@ private:
 };
 
 template <class Filter>
-SheetTable ReadWith(std::string_view bytes)
+SheetTable ReadWith(const QByteArray &package)
 {
     FirstSheetCollector collector;
     Filter filter(&collector);
-    filter.read_stream(bytes);
+    filter.read_stream({package.constData(), size_t(package.size())});
     return collector.Table();
 }
 
 } // namespace
 
-SheetTable ReadWorkbookSheet(std::string_view bytes, WorkbookFormat format)
+SheetTable ReadWorkbookSheet(const WorkbookPackage &package, WorkbookFormat format)
 {
-    return format == WorkbookFormat::Xlsx ? ReadWith<orcus::orcus_xlsx>(bytes) : ReadWith<orcus::orcus_ods>(bytes);
+    const QByteArray parts = package.XmlParts();
+    return format == WorkbookFormat::Xlsx ? ReadWith<orcus::orcus_xlsx>(parts) : ReadWith<orcus::orcus_ods>(parts);
 }

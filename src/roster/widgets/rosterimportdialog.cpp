@@ -35,14 +35,6 @@ QTableWidgetItem *cellItem(const QString &text)
     return new QTableWidgetItem(text);
 }
 
-int widestRow(const SheetTable &sheet)
-{
-    int widest = 0;
-    for (const SheetRow &row : sheet.rows)
-        widest = std::max(widest, int(row.size()));
-    return widest;
-}
-
 QString rowText(const QStringList &cells)
 {
     QStringList filled;
@@ -153,7 +145,7 @@ void RosterImportDialog::showPreview()
 {
     const ColumnAssignment recognised = RecogniseHeadings(m_sheet);
     m_headingRow = recognised.headingRow;
-    const int columns = std::max(widestRow(m_sheet), int(recognised.columns.size()));
+    const int columns = std::max(int(m_sheet.rows.widest()), int(recognised.columns.size()));
     const int rows = std::min(PreviewRows, int(m_sheet.rows.size()));
     m_preview->clear();
     m_preview->setColumnCount(columns);
