@@ -309,8 +309,10 @@ private slots:
             const QString copy = folder + QString("/import/U%1.db3").arg(i, 2, 10, QChar('0'));
             QVERIFY(QFile::copy(first, copy));
             LocalClient unload(copy);
-            for (const char *table : {"Patients", "Statistic"})
-                unload.Execute(QString("UPDATE %1 SET MO = ?").arg(table), {i + 1});
+            // The МО's row too, for an unload says which МО it is.
+            for (const char *update :
+                 {"UPDATE Patients SET MO = ?", "UPDATE Statistic SET MO = ?", "UPDATE MO SET ID = ?"})
+                unload.Execute(update, {i + 1});
         }
 
         QProcess process;

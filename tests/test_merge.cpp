@@ -323,6 +323,28 @@ private slots:
         f.seek(half);
         f.write(QByteArray(f.size() - half, '\xff'));
     }
+    // Pages that only a read of a long text reaches: SQLite follows a row's overflow pages only for
+    // the columns it reads, and finds the damage where a page points to the next.
+    void damageOverflowPages(const QString &file, const char *table)
+    {
+        QList<qint64> pages;
+        int pageSize = 0;
+        {
+            SQLite::Database db(file.toStdString(), SQLite::OPEN_READONLY);
+            pageSize = db.execAndGet("PRAGMA page_size").getInt();
+            SQLite::Statement overflow(db, "SELECT pageno FROM dbstat WHERE name = ? AND pagetype = 'overflow'");
+            overflow.bind(1, table);
+            while (overflow.executeStep())
+                pages << overflow.getColumn(0).getInt64();
+        }
+        QVERIFY(!pages.isEmpty());
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        for (const qint64 page : std::as_const(pages)) {
+            f.seek((page - 1) * pageSize);
+            f.write(QByteArray(pageSize, '\xff'));
+        }
+    }
     void writeRejectedFile(const QString &kind)
     {
         Centre &c = *m_centre;
@@ -449,8 +471,8 @@ private slots:
         const QString olderFile = unload(older, 3);
         const QString newerFile = unloadOfMO(newer, older, 2);
         unload("C", 1); // another МО
-        if (byStatisticsOnly)
-            execute(olderFile, "UPDATE Patients SET MO = 77");
+        if (byStatisticsOnly) // its students of an МО of their own, which its MO table names
+            execute(olderFile, "UPDATE Patients SET MO = 77; INSERT INTO MO(ID, Name) VALUES(77, 'Район 77')");
         const QDateTime now = QDateTime::currentDateTime();
         setModified(olderFile, now.addSecs(-60));
         setModified(newerFile, now);
@@ -475,6 +497,75 @@ private slots:
         QVERIFY2(logLines().contains(rejected(older, reason)), qPrintable(logLines().join('\n')));
     }
 
+    // A value the merge goes by that is not what it claims refuses the whole file, with its reason,
+    // before anything is decided: the newer file of an МО, refused, leaves the older one of that МО
+    // to be merged. A number cut to an int would have made МО 1 of 4294967297.
+    void unloadWithAWrongValueIsRefused_data()
+    {
+        QTest::addColumn<QString>("sql"); // run on the newer unload
+        QTest::addColumn<QString>("reason");
+        const QString mo = "нужно целое число от 0 до 2147483647", id = "нужно целое число от 0 до 9223372036854775807";
+        // A table as an older or a foreign file may declare it: without a type, so that any value stays.
+        const auto untyped = [](const QString &table, const QString &columns) {
+            return QString("CREATE TABLE T AS SELECT %2 FROM %1; DROP TABLE %1; ALTER TABLE T RENAME TO %1; ")
+                .arg(table, columns);
+        };
+        QTest::newRow("МО 2^32 + 1") << "UPDATE Patients SET MO = 4294967297; UPDATE Statistic SET MO = 4294967297"
+                                     << "в таблице Patients столбец MO = 4294967297: " + mo;
+        QTest::newRow("МО 1,5") << "UPDATE Patients SET MO = 1.5"
+                                << "в таблице Patients столбец MO = 1.5: " + mo;
+        QTest::newRow("МО -7") << "UPDATE Patients SET MO = -7; UPDATE Statistic SET MO = -7"
+                               << "в таблице Patients столбец MO = -7: " + mo;
+        QTest::newRow("МО 2^63 - 1") << "UPDATE Patients SET MO = 9223372036854775807"
+                                     << "в таблице Patients столбец MO = 9223372036854775807: " + mo;
+        QTest::newRow("МО as a text") << "UPDATE Patients SET MO = 'первое'"
+                                      << "в таблице Patients столбец MO = 'первое': " + mo;
+        QTest::newRow("МО of the statistics") << "UPDATE Statistic SET MO = 4294967297"
+                                              << "в таблице Statistic столбец MO = 4294967297: " + mo;
+        QTest::newRow("МО its table does not name") << "UPDATE Patients SET MO = 77; UPDATE Statistic SET MO = 77"
+                                                    << "МО №77 нет в таблице MO выгрузки";
+        QTest::newRow("МО without an MO table") << "DROP TABLE MO"
+                                                << "МО №1 нет в таблице MO выгрузки";
+        QTest::newRow("Source 103,5") << "UPDATE PersonDiagnoses SET Source = 103.5 WHERE Source = 103"
+                                      << "в таблице PersonDiagnoses столбец Source = 103.5: " + id;
+        QTest::newRow("Source -103") << "UPDATE PersonDiagnoses SET Source = -103 WHERE Source = 103"
+                                     << "в таблице PersonDiagnoses столбец Source = -103: " + id;
+        QTest::newRow("Dest 2^32 + 5") << "UPDATE PersonDiagnoses SET Dest = 4294967301"
+                                       << "в таблице PersonDiagnoses столбец Dest = 4294967301: " + mo;
+        QTest::newRow("Dest as a text") << "UPDATE PersonDiagnoses SET Dest = 'пять'"
+                                        << "в таблице PersonDiagnoses столбец Dest = 'пять': " + mo;
+        QTest::newRow("student ID as a text")
+            << untyped("Patients", "*") + "UPDATE Patients SET ID = 'сто три' WHERE ID = 103"
+            << "в таблице Patients столбец ID = 'сто три': нужно целое число от 1 до 9223372036854775807";
+        QTest::newRow("student ID missing") << untyped("Patients", "*") + "UPDATE Patients SET ID = NULL WHERE ID = 103"
+                                            << "в таблице Patients столбец ID = NULL: нужно целое число от 1 до "
+                                               "9223372036854775807";
+        QTest::newRow("МО ID 1,5") << untyped("MO", "*") + "UPDATE MO SET ID = 1.5"
+                                   << "в таблице MO столбец ID = 1.5: нужно целое число от 1 до 2147483647";
+        QTest::newRow("version as a number")
+            << untyped("Options", "ID, Name, NULL AS Value") + "UPDATE Options SET Value = 3.32, Name = 'Version'"
+            << "версия программы в таблице Options записана не текстом: 3.32";
+    }
+    void unloadWithAWrongValueIsRefused()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, reason);
+        Centre &c = *m_centre;
+        const QString genuine = unload("A", 3);
+        const QString wrong = unloadOfMO("B", "A", 2);
+        execute(wrong, sql.toUtf8().constData());
+        const QDateTime now = QDateTime::currentDateTime();
+        setModified(genuine, now.addSecs(-60));
+        setModified(wrong, now);
+
+        bool merged = false;
+        QVERIFY_THROWS_NO_EXCEPTION(merged = merge());
+        QVERIFY(merged);
+        QCOMPARE(localData(), QString("A-1,A-2,A-3|3|A"));
+        QCOMPARE(c.messages, QStringList{finalMessage(mergedSummary(1, 1, 3, 3), {"B.db3 — " + reason})});
+        QCOMPARE(logLines(), (QStringList{accepted("A"), rejected("B", reason), mergedSummary(1, 1, 3, 3)}));
+    }
+
     // Every file examined has its line in log.txt, a refusal with its reason, and the last line
     // sums the merge up; the merge tells the user once.
     void logTellsEachReasonAndEndsWithTheSummary()
@@ -494,6 +585,22 @@ private slots:
         QVERIFY2(c.messages[0].startsWith(
                      "1:" + summary + "\nНе приняты:\nB.db3 — старая версия программы\nC.zip — повреждённый архив\n"),
                  qPrintable(c.messages[0]));
+    }
+
+    // A log.txt that cannot be replaced is told as an error after the summary; the merge itself
+    // stands.
+    void logThatCannotBeWrittenIsTold()
+    {
+        Centre &c = *m_centre;
+        unload("A", 2);
+        QVERIFY(QDir().mkpath(c.folder + "/log.txt/held"));
+        QVERIFY(merge());
+        QCOMPARE(localData(), QString("A-1,A-2|2|A"));
+        QCOMPARE(c.messages, QStringList{"1:" + mergedSummary(1, 0, 2, 2) + "\nЖурнал объединения не записан в файл "
+                                         + QDir::toNativeSeparators(c.folder + "/log.txt")
+                                         + ": нет места на диске или нет доступа к папке"});
+        QVERIFY(QFileInfo(c.folder + "/log.txt/held").isDir());
+        QCOMPARE(QDir(c.folder).entryList({".log.txt*"}, QDir::Files | QDir::Hidden), QStringList());
     }
 
     // A long list in the question and in the message is cut short.
@@ -554,11 +661,11 @@ private slots:
         Centre &c = *m_centre;
         unload("A", 3);
         const QString b = unload("B", 3);
-        // Its schema, options, students and statistics stay readable; the pages of the diagnoses
-        // written last do not.
-        execute(b, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
-                   "INSERT INTO PersonDiagnoses(Source, Dest, Harakter) SELECT 103, 5, printf('%0500d', i) FROM n");
-        damageRows(b);
+        // Its schema, options, students, statistics and every value the judging reads stay
+        // readable; the long texts of its diagnoses, each on a chain of overflow pages, do not.
+        execute(b, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20) "
+                   "INSERT INTO PersonDiagnoses(Source, Dest, Harakter) SELECT 103, 5, printf('%020000d', i) FROM n");
+        damageOverflowPages(b, "PersonDiagnoses");
 
         QVERIFY(!merge());
         QCOMPARE(localData(), LocalData);

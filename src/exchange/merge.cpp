@@ -10,7 +10,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
@@ -43,18 +42,28 @@ const QString MergeFailedText =
                    "Данные до объединения сохранены в архиве %1. Причина: %2");
 const QString NetworkRefusedText = QStringLiteral(
     "Объединение баз выполняется только на компьютере, где хранится база данных (одиночном или сервере)");
+const QString LogNotWrittenText =
+    QStringLiteral("Журнал объединения не записан в файл %1: нет места на диске или нет доступа к папке");
 const QString BackupFailedText =
     QStringLiteral("Не удалось сохранить копию базы в папку backup, объединение баз не выполнено");
 
-void writeLog(const QString &programFolder, const QStringList &lines)
+QString logFile(const QString &programFolder)
+{
+    return QDir(programFolder).filePath(QStringLiteral("log.txt"));
+}
+
+// Replaces log.txt whole, or answers false and leaves the log of the merge before.
+bool writeLog(const QString &programFolder, const QStringList &lines)
 {
     QString text;
     for (const QString &line : lines)
         text += line + QStringLiteral("\r\n");
     QStringEncoder encode(LogEncoding);
-    QFile log(QDir(programFolder).filePath(QStringLiteral("log.txt")));
-    if (log.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        log.write(encode(text));
+    ReplacementFile log(logFile(programFolder));
+    if (!log.Device().isOpen())
+        return false;
+    log.Device().write(encode(text));
+    return log.Commit();
 }
 
 // --- backup ---
@@ -345,17 +354,19 @@ MergeOutcome backUpAndReplace(const QString &databaseFile, const QString &backup
     }
 }
 
-// The one message the merge ends with, the files left out listed after the summary; log.txt ends
-// with the summary.
+// The one message the merge ends with, the files left out listed after the summary, and a log.txt
+// that could not be written named last; log.txt ends with the summary.
 void report(const MergeOutcome &outcome, const MergePlan &plan, const MergeFolders &folders,
             const MergeCallbacks &callbacks)
 {
+    const bool logged = writeLog(folders.program, plan.LogLines() << outcome.summary);
     QString text = outcome.summary;
     const QStringList leftOut = plan.LeftOutLines(callbacks.listedFiles);
     if (!leftOut.isEmpty())
         text += QStringLiteral("\nНе приняты:\n") + leftOut.join(QLatin1Char('\n'));
-    callbacks.notify(text, outcome.failed || !leftOut.isEmpty() ? Error : Information, SummaryMs);
-    writeLog(folders.program, plan.LogLines() << outcome.summary);
+    if (!logged)
+        text += QLatin1Char('\n') + LogNotWrittenText.arg(QDir::toNativeSeparators(logFile(folders.program)));
+    callbacks.notify(text, outcome.failed || !leftOut.isEmpty() || !logged ? Error : Information, SummaryMs);
 }
 
 } // namespace

@@ -33,8 +33,9 @@ struct MergeCallbacks {
 // the summary (files merged and left out, students and diagnoses merged, the backup archive, or
 // the failure naming the backup archive with the working database as it was), then the files
 // left out with their reasons. log.txt in the program folder (Windows-1251, CRLF) has a line per
-// file judged and the summary last. Answers true when the local data were replaced, so the caller
-// shows the student list and reloads it; the storage connection is open again by then. Refused on
-// a network computer, whose database is not in this process. Throws ConversionError from the
-// judging, before the question, anything is changed and a log written.
+// file judged and the summary last; it is replaced whole, and a log that cannot be written is
+// named at the end of the message, which is then an error. Answers true when the local data were replaced, so the
+// caller shows the student list and reloads it; the storage connection is open again by then. Refused on a network
+// computer, whose database is not in this process. Throws ConversionError from the judging, before the question,
+// anything is changed and a log written.
 bool MergeDatabases(const LocalDatabase &database, const MergeFolders &folders, const MergeCallbacks &callbacks);

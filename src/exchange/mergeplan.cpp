@@ -21,9 +21,9 @@ const QString OverWorkingDatabaseText = QStringLiteral("его распаков�
 const QString DamagedArchiveText = QStringLiteral("повреждённый архив");
 const QString NoExtractionText = QStringLiteral("не удалось распаковать архив: в папку нельзя записать файл");
 
-QString refusalText(UnloadRefusal refusal)
+QString refusalText(const UnloadCheck &check)
 {
-    switch (refusal) {
+    switch (check.refusal) {
     case UnloadRefusal::None:
         return {};
     case UnloadRefusal::OldVersion:
@@ -34,6 +34,8 @@ QString refusalText(UnloadRefusal refusal)
         return QStringLiteral("не база программы");
     case UnloadRefusal::DamagedDatabase:
         return QStringLiteral("повреждённая база");
+    case UnloadRefusal::WrongValue:
+        return check.wrongValue;
     }
     return {};
 }
@@ -62,7 +64,7 @@ JudgedUnload sent(const QFileInfo &file, const QString &refusal = {})
 void readUnload(JudgedUnload &unload)
 {
     const UnloadCheck check = CheckUnload(unload.file);
-    unload.refusal = refusalText(check.refusal);
+    unload.refusal = refusalText(check);
     unload.mo = check.mo;
     unload.moNames = check.moNames;
 }

@@ -12,7 +12,7 @@ class Database;
 }
 
 // Why an unload is not merged; None when it may be.
-enum class UnloadRefusal { None, OldVersion, NoVersion, NotProgramDatabase, DamagedDatabase };
+enum class UnloadRefusal { None, OldVersion, NoVersion, NotProgramDatabase, DamagedDatabase, WrongValue };
 
 struct UnloadCheck {
     UnloadRefusal refusal = UnloadRefusal::None;
@@ -20,12 +20,16 @@ struct UnloadCheck {
     // 0 being no МО), ascending, and their names from its own MO table (empty where it has none).
     QList<int> mo;
     QStringList moNames;
+    QString wrongValue; // for WrongValue: which value, and what it should be, in Russian
 };
 
 // An unload may be merged when it holds only plain tables (no view, trigger or virtual table),
 // the tables of the program's names have only the program's columns, its rows read, and its
-// Options row "Version" reads as at least 3.3 with a decimal comma. Throws ConversionError when the
-// version is there but is not a number.
+// Options row "Version" is a text that reads as at least 3.3 with a decimal comma. Every value the
+// merge goes by must be what it claims (WrongValue otherwise): the IDs of students and of МО, the
+// MO of students and statistics, the Source and Dest of diagnoses are integers in their range
+// (NULL, read as 0, where an older file may have it), and each MO but 0 names a row of the
+// unload's MO table. Throws ConversionError when the version is a text but not a number.
 UnloadCheck CheckUnload(const QString &fileName);
 
 // Whether CheckUnload finds nothing against the file.
