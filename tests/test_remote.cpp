@@ -23,6 +23,7 @@
 #include <QTextStream>
 #include <QThread>
 #include <QtEndian>
+#include <atomic>
 
 // A real server process (`zoriva serve`) on loopback, reached by network clients over TLS and by
 // the server computer's own client over the local socket.
@@ -77,6 +78,45 @@ std::unique_ptr<QTcpSocket> plainConnection(const QString &from, quint16 port)
     socket->connectToHost(QHostAddress::LocalHost, port);
     return socket->waitForConnected(5000) ? std::move(socket) : nullptr;
 }
+
+// Plain TCP connections that never send a byte, one from each address listed, each opened again
+// as soon as the server has closed it, for as long as the object lives.
+class SilentFlood {
+public:
+    SilentFlood(quint16 port, const QStringList &addresses)
+        : m_thread(QThread::create([this, port, addresses] { run(port, addresses); }))
+    {
+        m_thread->start();
+    }
+    ~SilentFlood()
+    {
+        m_stop = true;
+        m_thread->wait();
+    }
+    int Opened() const { return m_opened; }
+
+private:
+    void run(quint16 port, const QStringList &addresses)
+    {
+        std::vector<std::unique_ptr<QTcpSocket>> sockets(addresses.size());
+        while (!m_stop) {
+            for (qsizetype i = 0; i < addresses.size(); ++i) {
+                if (sockets[i] && sockets[i]->state() != QAbstractSocket::UnconnectedState)
+                    continue;
+                sockets[i] = std::make_unique<QTcpSocket>();
+                sockets[i]->bind(QHostAddress(addresses[i]));
+                sockets[i]->connectToHost(QHostAddress::LocalHost, port);
+                ++m_opened;
+            }
+            QCoreApplication::processEvents();
+            QThread::msleep(5);
+        }
+    }
+
+    std::atomic<bool> m_stop = false;
+    std::atomic<int> m_opened = 0;
+    std::unique_ptr<QThread> m_thread;
+};
 
 // The timer field ("tr:when") of the server's side of a loopback connection in /proc/net/tcp*:
 // empty while the kernel does not list it.
@@ -560,8 +600,9 @@ private slots:
         QVERIFY2(served.elapsed() < 2000, qPrintable(QStringLiteral("served after %1 ms").arg(served.elapsed())));
     }
 
-    // One address with more handshakes under way than allowed has its next connections closed at
-    // once; those under way are cut off at the deadline, and other addresses are served meanwhile.
+    // One address with more handshakes under way than allowed has its oldest one closed for each
+    // new one, which may be a key holder's behind the same NAT; the others under way are cut off at
+    // the deadline, and other addresses are served meanwhile.
     void floodingAddressIsLimited()
     {
         const QString flooder = QStringLiteral("127.0.0.3");
@@ -572,26 +613,78 @@ private slots:
             held.push_back(plainConnection(flooder, m_port));
             QVERIFY(held.back());
         }
-        const std::unique_ptr<QTcpSocket> beyond = plainConnection(flooder, m_port);
-        QVERIFY(beyond);
+        QTest::qWait(500); // every one of them taken in by the server, even a busy one
+        held.push_back(plainConnection(flooder, m_port));
+        QVERIFY(held.back());
         QElapsedTimer refused;
         refused.start();
-        QVERIFY(closedByServer(*beyond));
+        QVERIFY(closedByServer(*held.front()));
         QVERIFY2(refused.elapsed() < TlsListener::HandshakeDeadlineMs / 2,
                  qPrintable(QStringLiteral("closed after %1 ms").arg(refused.elapsed())));
         QCOMPARE(countOf(*networkClient(m_key), QStringLiteral("Никто")), 0);
         QByteArray log;
         QTRY_VERIFY((log += m_server.readAllStandardError()).contains("С адреса 127.0.0.3 слишком много подключений"));
-        for (const auto &socket : held) {
-            socket->waitForReadyRead(1);
-            QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
+        for (auto socket = held.begin() + 1; socket != held.end(); ++socket) {
+            (*socket)->waitForReadyRead(1);
+            QCOMPARE((*socket)->state(), QAbstractSocket::ConnectedState);
         }
-        for (const auto &socket : held)
-            QVERIFY(closedByServer(*socket));
+        for (auto socket = held.begin() + 1; socket != held.end(); ++socket)
+            QVERIFY(closedByServer(**socket));
         QVERIFY2(sinceHeld.elapsed() < TlsListener::HandshakeDeadlineMs + 1500,
                  qPrintable(QStringLiteral("cut off after %1 ms").arg(sinceHeld.elapsed())));
         QTRY_VERIFY(
-            (log += m_server.readAllStandardError()).contains("Подключения с адреса 127.0.0.3 снова принимаются"));
+            (log += m_server.readAllStandardError()).contains("Наплыв подключений с адреса 127.0.0.3 закончился"));
+    }
+
+    // Silent connections from many addresses fill the server's table of handshakes, each address
+    // under its own limit or one of them, the key holder's own behind a NAT, over it. For as long as
+    // the flood lasts, nine of ten key holders' tries, each on a new connection, are answered within
+    // two seconds.
+    void floodFromManyAddressesKeepsKeyHoldersServed_data()
+    {
+        QTest::addColumn<QStringList>("addresses"); // one entry per silent connection kept open
+        QTest::addColumn<QByteArray>("crowdedLog");
+        QTest::addColumn<QByteArray>("calmLog");
+        QStringList underTheirLimits;
+        for (int a = 2; a <= 10; ++a)
+            underTheirLimits << QStringList(TlsListener::HandshakesPerAddress - 2, QStringLiteral("127.0.0.%1").arg(a));
+        QTest::newRow("nine addresses under their limits")
+            << underTheirLimits << QByteArray("Слишком много подключений без согласования TLS")
+            << QByteArray("Наплыв подключений закончился");
+        QStringList behindTheNat = underTheirLimits.mid(0, underTheirLimits.size() / 2);
+        behindTheNat << QStringList(2 * TlsListener::HandshakesPerAddress, QStringLiteral("127.0.0.1"));
+        QTest::newRow("a flooder at the key holder's address")
+            << behindTheNat << QByteArray("С адреса 127.0.0.1 слишком много подключений без согласования TLS")
+            << QByteArray("Наплыв подключений с адреса 127.0.0.1 закончился");
+    }
+
+    void floodFromManyAddressesKeepsKeyHoldersServed()
+    {
+        QFETCH(QStringList, addresses);
+        QFETCH(QByteArray, crowdedLog);
+        QFETCH(QByteArray, calmLog);
+        QByteArray log;
+        {
+            const SilentFlood flood(m_port, addresses);
+            QTRY_VERIFY_WITH_TIMEOUT((log += m_server.readAllStandardError()).contains(crowdedLog), 10000);
+            constexpr int Tries = 30;
+            QStringList late;
+            for (int i = 0; i < Tries; ++i) {
+                QElapsedTimer answered;
+                answered.start();
+                try {
+                    QCOMPARE(countOf(*networkClient(m_key), QStringLiteral("Никто")), 0);
+                    if (answered.elapsed() >= 2000)
+                        late << QStringLiteral("answered after %1 ms").arg(answered.elapsed());
+                } catch (const StorageError &e) {
+                    late << QString::fromUtf8(e.what());
+                }
+                QThread::msleep(100);
+            }
+            QVERIFY2(late.size() <= Tries / 10, qPrintable(late.join('\n')));
+            QVERIFY(flood.Opened() > addresses.size()); // the server kept closing them
+        }
+        QTRY_VERIFY_WITH_TIMEOUT((log += m_server.readAllStandardError()).contains(calmLog), 10000);
     }
 
     // A network computer switched off without a word is noticed within a minute or so, not after

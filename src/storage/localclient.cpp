@@ -98,7 +98,36 @@ StorageError inFile(const QString &message, const QString &databaseFile)
 
 constexpr int OtherConnectionWaitMs = 5000;
 
+// How many of SQLite's virtual machine steps go between two looks at a request's clock: a few
+// microseconds of work, so that a request stops within a hair of its limit at no cost worth
+// measuring.
+constexpr int StepsBetweenClockLooks = 1000;
+
 } // namespace
+
+// Starts the limit of a request as it comes from the caller; the statements of a batch run under
+// the clock of their batch.
+class LocalClient::RequestClock {
+public:
+    explicit RequestClock(LocalClient &client) : m_client(client), m_outer(!client.m_requestDeadline)
+    {
+        if (!m_outer || m_client.m_requestLimit.count() == 0)
+            return;
+        m_client.m_requestDeadline = std::chrono::steady_clock::now() + m_client.m_requestLimit;
+        m_client.m_overLimit = false;
+    }
+    ~RequestClock()
+    {
+        if (m_outer)
+            m_client.m_requestDeadline.reset();
+    }
+    RequestClock(const RequestClock &) = delete;
+    RequestClock &operator=(const RequestClock &) = delete;
+
+private:
+    LocalClient &m_client;
+    bool m_outer;
+};
 
 // One thread at a time uses a client (the window's, or the server's on its own thread), so the
 // connection goes without SQLite's lock on every call.
@@ -165,6 +194,10 @@ int LocalClient::authorize(void *client, int action, const char *first, const ch
 // A statement with a refused action fails with the reason for it rather than SQLite's bare words.
 StorageError LocalClient::failure(const SQLite::Exception &e)
 {
+    if (std::exchange(m_overLimit, false))
+        return StorageError(QStringLiteral("Сервер прервал запрос: он выполнялся дольше %1 с")
+                                .arg(m_requestLimit.count() / 1000.0)
+                                .toStdString());
     if (m_refused.isEmpty())
         return SqliteStorageError(e);
     return StorageError(std::exchange(m_refused, {}).toStdString());
@@ -189,7 +222,69 @@ auto LocalClient::guarded(SQLite::Statement &statement, Action action)
 
 std::unique_ptr<StorageClient> LocalClient::OpenReader()
 {
-    return std::unique_ptr<StorageClient>(new LocalClient(m_file, AlreadyModelled{}));
+    return OpenAnother();
+}
+
+std::unique_ptr<LocalClient> LocalClient::OpenAnother() const
+{
+    return std::unique_ptr<LocalClient>(new LocalClient(m_file, AlreadyModelled{}));
+}
+
+void LocalClient::LimitRequests(std::chrono::milliseconds limit)
+{
+    m_requestLimit = limit;
+    sqlite3_progress_handler(m_db.getHandle(), StepsBetweenClockLooks, &LocalClient::progress, this);
+}
+
+int LocalClient::progress(void *client)
+{
+    LocalClient &self = *static_cast<LocalClient *>(client);
+    if (self.m_ownStatement || !self.m_requestDeadline || std::chrono::steady_clock::now() < *self.m_requestDeadline)
+        return 0;
+    self.m_overLimit = true;
+    return 1;
+}
+
+void LocalClient::Interrupt()
+{
+    sqlite3_interrupt(m_db.getHandle());
+}
+
+bool LocalClient::OnlyReads(const QString &sql)
+{
+    // The program's statements are few texts asked again and again.
+    constexpr qsizetype MaxKnownStatements = 256;
+    if (const auto known = m_onlyReads.constFind(sql); known != m_onlyReads.constEnd())
+        return *known;
+    sqlite3_stmt *statement = nullptr;
+    m_refused.clear();
+    const QByteArray text = sql.toUtf8();
+    const int result = sqlite3_prepare_v2(m_db.getHandle(), text.constData(), int(text.size()), &statement, nullptr);
+    const bool onlyReads = sqlite3_stmt_readonly(statement) != 0;
+    sqlite3_finalize(statement);
+    if (result != SQLITE_OK) {
+        if (!m_refused.isEmpty())
+            throw StorageError(std::exchange(m_refused, {}).toStdString());
+        throw SqliteStorageError(sqlite3_extended_errcode(m_db.getHandle()),
+                                 QString::fromUtf8(sqlite3_errmsg(m_db.getHandle())));
+    }
+    if (m_onlyReads.size() >= MaxKnownStatements)
+        m_onlyReads.clear();
+    m_onlyReads.insert(sql, onlyReads);
+    return onlyReads;
+}
+
+bool LocalClient::KeepWriteAheadLog(bool on)
+{
+    QByteArray mode;
+    const auto keep = [](void *kept, int, char **values, char **) {
+        *static_cast<QByteArray *>(kept) = QByteArray(values[0] ? values[0] : "").toLower();
+        return 0;
+    };
+    m_ownStatement = true;
+    sqlite3_exec(m_db.getHandle(), on ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=DELETE", keep, &mode, nullptr);
+    m_ownStatement = false;
+    return mode == (on ? "wal" : "delete");
 }
 
 // SQLite's data version tells the commits of other connections, its count of changes those of this
@@ -232,6 +327,7 @@ SQLite::Statement &LocalClient::prepared(const QString &sql, const QVariantList 
 
 ResultTable LocalClient::ExecuteList(const QString &sql, const QVariantList &params)
 {
+    const RequestClock clock(*this);
     SQLite::Statement &statement = prepared(sql, params);
     return guarded(statement,
                    [&] { return m_refusal ? readAll(statement, RestrictedResultBytes) : readAll(statement); });
@@ -239,6 +335,7 @@ ResultTable LocalClient::ExecuteList(const QString &sql, const QVariantList &par
 
 qint64 LocalClient::Execute(const QString &sql, const QVariantList &params)
 {
+    const RequestClock clock(*this);
     SQLite::Statement &statement = prepared(sql, params);
     return guarded(statement, [&] {
         while (statement.executeStep()) {}
@@ -260,7 +357,8 @@ QList<qint64> LocalClient::ExecuteBatch(const QList<SqlStatement> &statements)
 {
     // A savepoint makes the batch all-or-nothing inside or outside a caller's transaction. Outside
     // one, its release is the commit, which a full disk can refuse.
-    const bool ownTransaction = !transactionOpen();
+    const RequestClock clock(*this);
+    const bool ownTransaction = !TransactionOpen();
     execRaw("SAVEPOINT batch");
     try {
         QList<qint64> ids;
@@ -316,7 +414,7 @@ void LocalClient::RollBack()
     if (!m_inTransaction)
         return;
     m_inTransaction = false;
-    if (transactionOpen())
+    if (TransactionOpen())
         execRaw("ROLLBACK");
 }
 
@@ -326,7 +424,7 @@ void LocalClient::RollBack()
 // behind one of its own.
 void LocalClient::undoAfterFailure(const char *sql) noexcept
 {
-    if (transactionOpen())
+    if (TransactionOpen())
         execOwn(sql);
 }
 
@@ -338,7 +436,7 @@ int LocalClient::execOwn(const char *sql, char **message) noexcept
     return result;
 }
 
-bool LocalClient::transactionOpen()
+bool LocalClient::TransactionOpen()
 {
     return sqlite3_get_autocommit(m_db.getHandle()) == 0;
 }

@@ -6,6 +6,7 @@
 
 #include <QCborMap>
 #include <QCborValue>
+#include <chrono>
 #include <optional>
 #include <stdexcept>
 
@@ -21,6 +22,11 @@ constexpr qsizetype MaxRequestBytes = 1024 * 1024;
 // The longest frame of an answer either side accepts. A longer result (the list of every student
 // of a region) goes as several frames that the client joins.
 constexpr qsizetype MaxAnswerBytes = 16 * 1024 * 1024;
+
+// How long the server holds a transaction begin while another client's transaction is open, before
+// it answers false: a save of the program takes milliseconds, and one held longer than this is
+// told to the user as a database busy elsewhere.
+constexpr std::chrono::seconds TransactionBeginWait{5};
 
 enum class RemoteOperation { ExecuteList = 1, Execute, ExecuteBatch, TransactionBegin, Commit, RollBack, DataVersion };
 

@@ -8,7 +8,6 @@
 #include <QScopeGuard>
 #include <QSslPreSharedKeyAuthenticator>
 #include <QSslSocket>
-#include <QThread>
 #include <algorithm>
 
 namespace {
@@ -16,11 +15,6 @@ namespace {
 constexpr int ConnectTimeoutMs = 5000;
 // Long enough to wait out another computer's transaction, which holds this request meanwhile.
 constexpr int AnswerTimeoutMs = 120000;
-// Another computer's transaction is a short write; one left open by a computer gone silent is
-// ended by the server after its idle limit. A few tries a second apart let a short one finish
-// without keeping the window waiting long for a long one.
-constexpr int BeginAttempts = 6;
-constexpr int BeginRetryWaitMs = 1000;
 
 // Thrown inside the client when the connection broke; the caller learns it as a StorageError.
 struct ConnectionBroken {};
@@ -65,21 +59,19 @@ QList<qint64> RemoteClient::ExecuteBatch(const QList<SqlStatement> &statements)
     return ids;
 }
 
+// The server holds the begin while another computer's transaction is open and answers it as soon
+// as that ends, in the order the begins came; false only once it has waited its bound.
 bool RemoteClient::TransactionBegin(const TableInfo &table)
 {
     if (m_inTransaction)
         return false;
-    for (int attempt = 1;; ++attempt) {
-        m_inTransaction = call({RemoteOperation::TransactionBegin, table.name, {}, {}}, &QCborValue::isBool).toBool();
-        if (m_inTransaction)
-            return true;
-        if (attempt == BeginAttempts)
-            throw StorageError(QStringLiteral("База занята другим компьютером: он записывает в неё уже больше %1 с. "
-                                              "Изменения не сохранены, повторите действие позже.")
-                                   .arg((BeginAttempts - 1) * BeginRetryWaitMs / 1000)
-                                   .toStdString());
-        QThread::msleep(BeginRetryWaitMs);
-    }
+    m_inTransaction = call({RemoteOperation::TransactionBegin, table.name, {}, {}}, &QCborValue::isBool).toBool();
+    if (!m_inTransaction)
+        throw StorageError(QStringLiteral("База занята другим компьютером: он записывает в неё уже больше %1 с. "
+                                          "Изменения не сохранены, повторите действие позже.")
+                               .arg(TransactionBeginWait.count())
+                               .toStdString());
+    return true;
 }
 
 void RemoteClient::Commit()

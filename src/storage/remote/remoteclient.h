@@ -24,7 +24,8 @@ public:
     qint64 Execute(const QString &sql, const QVariantList &params = {}) override;
     QList<qint64> ExecuteBatch(const QList<SqlStatement> &statements) override;
     // False when this client has its transaction open already; while another client holds the
-    // server's, tries again a few times and then throws StorageError saying that the database is busy.
+    // server's, waits for it to end, and throws StorageError saying that the database is busy when
+    // the server has waited its bound.
     bool TransactionBegin(const TableInfo &table) override;
     void Commit() override;
     void RollBack() override;

@@ -25,7 +25,7 @@ void ServerListeners::Open()
     // A second server on the same local socket would share the database with the first.
     if (LocalServerAnswers(m_settings.localName))
         throw StorageError("Сервер уже запущен на этом компьютере");
-    m_engine = std::make_unique<ServerEngine>(m_settings.databaseFile, m_settings.transactionIdleLimit);
+    m_engine = std::make_unique<ServerEngine>(m_settings);
     listenLocal();
     listenNetwork();
 }

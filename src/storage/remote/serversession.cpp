@@ -22,7 +22,7 @@ QString peerOf(const QIODevice *socket)
 } // namespace
 
 ServerSession::ServerSession(QIODevice *socket, ServerEngine &engine, QObject *parent)
-    : QObject(parent), m_socket(socket), m_peer(peerOf(socket)), m_engine(engine)
+    : QObject(parent), m_socket(socket), m_peer(peerOf(socket)), m_engine(engine), m_id(engine.Adopt(this))
 {
     m_socket->setParent(this);
     connect(m_socket, &QIODevice::readyRead, this, &ServerSession::receive);
@@ -39,29 +39,28 @@ void ServerSession::receive()
 {
     if (m_socket->bytesAvailable() == 0)
         return;
-    if (m_pending || m_answer) // the client does not wait for its answer
+    if (m_running || m_answer) // the client does not wait for its answer
         return Close();
     m_buffer += m_socket->readAll();
+    RemoteRequest request;
     try {
         std::optional<QCborValue> message = TakeMessage(m_buffer, MaxRequestBytes);
         if (!message)
             return;
         if (!m_buffer.isEmpty())
             throw ProtocolError("a second request before the answer");
-        m_pending = DecodeRequest(*message);
+        request = DecodeRequest(*message);
     } catch (const ProtocolError &) {
         return Close();
     }
-    Resume();
+    m_running = true;
+    m_engine.Submit(*this, request);
 }
 
-void ServerSession::Resume()
+void ServerSession::Answer(const AnswerFrames &answer)
 {
-    if (!m_pending)
-        return;
-    if (!m_engine.MayRun(*this, *m_pending))
-        return m_engine.Hold(this);
-    m_answer.emplace(m_engine.Run(*this, *std::exchange(m_pending, std::nullopt)));
+    m_running = false;
+    m_answer.emplace(answer);
     sendAnswer();
 }
 

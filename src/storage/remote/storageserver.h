@@ -2,6 +2,8 @@
 // The server of a server computer: its database opened in this process and served, on a thread
 // of its own, to the window of this computer over a local socket that only this user can open
 // and to network computers over TLS admitted by the access key.
+#include "storage/remote/protocol.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QThread>
@@ -13,6 +15,16 @@ class ServerListeners;
 // How long a transaction may go without a request before the server rolls it back and closes its
 // connection: far longer than any write of the program takes between two of its requests.
 constexpr std::chrono::seconds TransactionIdleLimit{30};
+// How long a transaction may last in all, busy or not: the others' writes wait for it meanwhile.
+// The program's longest, the seeding of the diagnoses or a merge through a network computer, take
+// a few seconds.
+constexpr std::chrono::seconds TransactionLengthLimit{60};
+// How long one request of a client may run before the server stops it: the heaviest read of the
+// program, the campaign's counts over a region, takes a second or two; a statement running for
+// longer is a mistake or a peer's attempt to keep the server busy.
+constexpr std::chrono::seconds RequestLimit{30};
+// A slower machine must still finish every read of the program well within the limit.
+static_assert(RequestLimit >= std::chrono::seconds(5));
 
 class StorageServer {
 public:
@@ -22,6 +34,9 @@ public:
         quint16 port = 0; // of the network listener
         QByteArray key; // the access key of network computers
         std::chrono::milliseconds transactionIdleLimit = TransactionIdleLimit;
+        std::chrono::milliseconds transactionLengthLimit = TransactionLengthLimit;
+        std::chrono::milliseconds requestLimit = RequestLimit;
+        std::chrono::milliseconds transactionBeginWait = TransactionBeginWait; // for another's to end
     };
 
     // Opens the database (creating missing tables and columns) and starts listening; throws
