@@ -5,6 +5,7 @@
 #include "testsupport.h"
 
 #include <QStringEncoder>
+#include <sys/stat.h>
 #include <xlsxwriter.h>
 
 namespace {
@@ -199,6 +200,47 @@ private slots:
         QCOMPARE(run.exitCode, exitCode);
         QVERIFY2(run.err.contains(reason), qPrintable(run.err));
         QCOMPARE(roster(folder), QStringList());
+    }
+
+    // A named pipe would keep the reading waiting for a writer for ever, and a link to /dev/zero
+    // would read until memory ran out; a list past the row limit would be held whole before its
+    // rows were checked. The program refuses each at once, well within the watchdog.
+    void refusesWhatWouldNotEnd_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("watchdogMs");
+        QTest::addColumn<QString>("reason");
+        QVERIFY(::mkfifo(QFile::encodeName(m_dir.filePath("x.csv")).constData(), 0600) == 0);
+        QTest::newRow("named pipe") << "x.csv" << 10000 << "не является обычным файлом: это именованный канал";
+        QVERIFY(QFile::link("/dev/zero", m_dir.filePath("zero.csv")));
+        QTest::newRow("link to /dev/zero") << "zero.csv" << 20000 << "не является обычным файлом: это устройство";
+        QFile big(m_dir.filePath("million.csv"));
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        big.write("Фамилия;Имя;Дата рождения;Пол;Курс\n");
+        const QByteArray row("Иванов;Петр;01.02.2005;м;1\n");
+        QByteArray rows;
+        for (int at = 0; at < 1000; ++at)
+            rows += row;
+        for (int at = 0; at < 1000; ++at)
+            big.write(rows);
+        big.close();
+        QTest::newRow("1 000 000 rows") << "million.csv" << 60000
+                                        << "слишком большой файл: 1 000 001 строка, допускается 200 000";
+    }
+
+    void refusesWhatWouldNotEnd()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, watchdogMs);
+        QFETCH(QString, reason);
+        static const QString folder = programFolder("endless");
+        const testsupport::ProgramRun run =
+            testsupport::runProgram({"--dir", folder, "import-list", m_dir.filePath(file), "--dry-run"},
+                                    testsupport::fixturesFolder(), watchdogMs);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("Файл списка %1").arg(m_dir.filePath(file)))
+                     && run.err.contains(reason),
+                 qPrintable(run.err));
     }
 };
 

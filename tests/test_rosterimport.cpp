@@ -220,6 +220,85 @@ private slots:
         QCOMPARE(read.headings, SeparateHeadings.split(u'|'));
     }
 
+    // Each value as long as its field on the personal page holds is added, one character more
+    // rejects the row; the institution takes 150 characters, whether the installation lists it or
+    // not.
+    void rejectsValuesLongerThanTheirFields_data()
+    {
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("reason"); // empty: the row is added
+        const auto letters = [](qsizetype count) { return QString(count, QChar(0x0416)); }; // Ж
+        const auto digits = [](qsizetype count) { return QString(count, u'7'); };
+        const struct {
+            const char *heading;
+            QString value;
+            const char *reason;
+        } cases[] = {
+            {"Фамилия", letters(28), ""},
+            {"Фамилия", letters(29), "фамилия длиннее 28 символов"},
+            {"Фамилия", letters(40), "фамилия длиннее 28 символов"},
+            {"Фамилия", letters(5242880), "фамилия длиннее 28 символов"},
+            {"Имя", letters(29), "имя длиннее 28 символов"},
+            {"Отчество", letters(29), "отчество длиннее 28 символов"},
+            {"Город", letters(29), "город длиннее 28 символов"},
+            {"Населенный пункт", letters(29), "населенный пункт длиннее 28 символов"},
+            {"Улица", letters(29), "улица длиннее 28 символов"},
+            {"Дом", digits(16), ""},
+            {"Дом", digits(17), "дом длиннее 16 символов"},
+            {"Квартира", digits(17), "квартира длиннее 16 символов"},
+            {"Серия полиса", letters(16), ""},
+            {"Серия полиса", letters(17), "серия полиса длиннее 16 символов"},
+            {"Номер полиса", digits(17), "номер полиса длиннее 16 символов"},
+            {"СМО", letters(29), "СМО длиннее 28 символов"},
+            {"Учебное заведение", "Колледж, которого нет в списке установки", ""},
+            {"Учебное заведение", letters(150), ""},
+            {"Учебное заведение", letters(151), "учебное заведение длиннее 150 символов"},
+            {"Учебное заведение", letters(5000), "учебное заведение длиннее 150 символов"},
+        };
+        for (const auto &c : cases)
+            QTest::addRow("%s of %d", c.heading, int(c.value.size()))
+                << QString::fromUtf8(c.heading) << c.value << QString::fromUtf8(c.reason);
+    }
+
+    void rejectsValuesLongerThanTheirFields()
+    {
+        QFETCH(QString, heading);
+        QFETCH(QString, value);
+        QFETCH(QString, reason);
+        QList<std::pair<QString, QString>> fields{{"Фамилия", "Петров"},
+                                                  {"Имя", "Петр"},
+                                                  {"Дата рождения", "01.02.2005"},
+                                                  {"Номер полиса", "123456"},
+                                                  {"Серия полиса", "АБ"}};
+        const auto own = std::find_if(fields.begin(), fields.end(), [&](const auto &f) { return f.first == heading; });
+        if (own != fields.end())
+            own->second = value;
+        else
+            fields.append({heading, value});
+        SheetTable list;
+        SheetRow headings, cells;
+        for (const auto &[name, text] : fields) {
+            headings << SheetCell{name};
+            cells << SheetCell{text};
+        }
+        list.rows << headings << cells;
+        auto storage = database();
+        const RosterImportPlan read = plan(*storage, list);
+        QCOMPARE(described(read.rejected), reason.isEmpty() ? QStringList() : QStringList{"2: " + reason});
+        QCOMPARE(read.entries.size(), reason.isEmpty() ? 1 : 0);
+    }
+
+    // A reason quotes a wrong value no longer than a reason should be.
+    void quotesWrongValuesShort()
+    {
+        auto storage = database();
+        const QString sex(100, u'x');
+        const RosterImportPlan read =
+            plan(*storage, sheet({SeparateHeadings, "Петров|Петр||01.02.2005|" + sex + "|1||"}));
+        QCOMPARE(described(read.rejected), QStringList{"2: неверный пол «" + sex.left(40) + "…»"});
+    }
+
     void leavesOutKnownStudents()
     {
         auto storage = database();
@@ -309,6 +388,30 @@ private slots:
                                      "2|Smith|Петр||01.02.2005|м|1|||фамилия не русскими буквами",
                                      "4|Петров|Петр||31.02.2005|м||||неверная дата рождения «31.02.2005»"}));
         QVERIFY(saved.rows[1][0].isNumber);
+    }
+
+    // A cell longer than a workbook cell holds goes into the workbook cut to 32 767 characters,
+    // and its row's reason says so.
+    void savesCellsCutToWhatAWorkbookCellHolds()
+    {
+        auto storage = database();
+        const QString tooLong(40000, QChar(0x0416)), longest(5242880, QChar(0x0416));
+        const RosterImportPlan read =
+            plan(*storage, sheet({SeparateHeadings, tooLong + "|Петр||01.02.2005|м|1||",
+                                  "Петров|" + longest + "|" + longest + "|01.02.2005|м|1||"}));
+        QCOMPARE(described(read.rejected),
+                 QStringList({"2: фамилия длиннее 28 символов", "3: имя длиннее 28 символов"}));
+        const QString path = m_dir.filePath("cut.xlsx");
+        SaveListedRows(read.rejected, read.headings, path);
+        const SheetTable saved = ReadSheet(path);
+        QCOMPARE(saved.rows.size(), 3);
+        const SheetRow first = saved.rows[1], second = saved.rows[2];
+        QCOMPARE(first[1].text, tooLong.left(32767));
+        QCOMPARE(first.last().text, "фамилия длиннее 28 символов; значение столбца 1 обрезано до 32 767 символов");
+        QCOMPARE(second[2].text.size(), 32767);
+        QCOMPARE(second[3].text.size(), 32767);
+        QCOMPARE(second.last().text, "имя длиннее 28 символов; значение столбца 2 обрезано до 32 767 символов; "
+                                     "значение столбца 3 обрезано до 32 767 символов");
     }
 };
 

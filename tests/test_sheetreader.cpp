@@ -1,6 +1,7 @@
 #include "reports/engine/zippackage.h"
 #include "roster/sheetreader.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -171,6 +172,44 @@ void writeOdsList(const QString &path)
     WriteZipPackage(path, entries);
 }
 
+// A workbook of a heading and one name far from it.
+void writeXlsxCell(const QString &path, lxw_row_t row, lxw_col_t column)
+{
+    lxw_workbook *workbook = workbook_new(QFile::encodeName(path).constData());
+    lxw_worksheet *sheet = workbook_add_worksheet(workbook, nullptr);
+    worksheet_write_string(sheet, 0, 0, "Фамилия", nullptr);
+    worksheet_write_string(sheet, row, column, "Иванов", nullptr);
+    QCOMPARE(workbook_close(workbook), LXW_NO_ERROR);
+}
+
+// The list's package with `tail` after the XML of one of its parts: blanks after the root element
+// leave the XML well-formed, so only the part's size tells it from the list.
+void appendToPart(const QString &path, const QString &part, const QByteArray &tail)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QList<PackageEntry> entries = ReadZipPackage(file.readAll());
+    file.close();
+    bool found = false;
+    for (PackageEntry &entry : entries)
+        if (entry.name == part) {
+            entry.bytes += tail;
+            found = true;
+        }
+    QVERIFY2(found, qPrintable(part));
+    WriteZipPackage(path, entries);
+}
+
+// `lines` lines of `line` each, under one headings line.
+QByteArray csvOf(const QByteArray &line, qsizetype lines)
+{
+    QByteArray bytes("Фамилия;Имя\n");
+    bytes.reserve(bytes.size() + line.size() * lines);
+    for (qsizetype at = 0; at < lines; ++at)
+        bytes += line;
+    return bytes;
+}
+
 // The bytes of a written list whose content.xml has `from` replaced by `to`.
 QByteArray odsWithContent(const QString &path, const QByteArray &from, const QByteArray &to)
 {
@@ -314,6 +353,99 @@ private slots:
         } catch (const SheetReadError &error) {
             const QString message = QString::fromStdString(error.what());
             QVERIFY2(message.contains(name) && message.contains(reason), qPrintable(message));
+        }
+    }
+
+    // Each list passes one limit by a little: it is refused by that limit's reason, before the
+    // memory or the time it would take is spent.
+    void refusesListsBeyondTheLimits_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        const QByteArray blanks(129 * 1024 * 1024, ' ');
+        writeXlsxList(path("strings.xlsx"));
+        appendToPart(path("strings.xlsx"), "xl/sharedStrings.xml", blanks);
+        QTest::newRow("xlsx part unpacking past 128 MiB")
+            << "strings.xlsx"
+            << "слишком большой файл: часть xl/sharedStrings.xml распаковывается больше чем в 128 МБ";
+        writeOdsList(path("content.ods"));
+        appendToPart(path("content.ods"), "content.xml", blanks);
+        QTest::newRow("ods part unpacking past 128 MiB")
+            << "content.ods"
+            << "слишком большой файл: часть content.xml распаковывается больше чем в 128 МБ";
+        writeXlsxCell(path("far.xlsx"), 200000, 0);
+        QTest::newRow("xlsx value in row 200 001") << "far.xlsx"
+                                                   << "слишком большой файл: 200 001 строка, допускается 200 000";
+        writeXlsxCell(path("wide.xlsx"), 1, 100);
+        QTest::newRow("xlsx value in column 101") << "wide.xlsx"
+                                                  << "слишком широкий список: 101 столбец, допускается 100";
+        writeFile(path("rows.csv"), csvOf("Иванов;Петр\n", 200000));
+        QTest::newRow("csv of 200 001 lines") << "rows.csv"
+                                              << "слишком большой файл: 200 001 строка, допускается 200 000";
+        writeFile(path("empty lines.csv"), QByteArray(40 * 1024 * 1024, '\n'));
+        QTest::newRow("40 MiB of empty lines") << "empty lines.csv"
+                                               << "слишком большой файл: 41 943 040 строк, допускается 200 000";
+        writeFile(path("semicolons.csv"), QByteArray(20 * 1024 * 1024, ';'));
+        QTest::newRow("20 MiB of semicolons") << "semicolons.csv"
+                                              << "слишком широкий список: 20 971 521 столбец, допускается 100";
+        writeFile(path("wide.csv"), csvOf(QByteArray(100, ';') + "Иванов\n", 1));
+        QTest::newRow("csv line of 101 fields") << "wide.csv"
+                                                << "слишком широкий список: 101 столбец";
+        writeFile(path("long.csv"), csvOf("Иванов;" + QByteArray(10000001, 'x') + "\n", 1));
+        QTest::newRow("csv cell of 10 000 001 characters")
+            << "long.csv"
+            << "слишком длинная ячейка: 10 000 001 символ, допускается 10 000 000";
+        QFile sparse(path("sparse.csv"));
+        QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(129 * 1024 * 1024));
+        QTest::newRow("file of 129 MiB") << "sparse.csv"
+                                         << "слишком большой файл: 129 МБ, допускается 128 МБ";
+    }
+
+    void refusesListsBeyondTheLimits()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        try {
+            ReadSheet(path(name));
+            QFAIL("the list was read");
+        } catch (const SheetReadError &error) {
+            const QString message = QString::fromStdString(error.what());
+            QVERIFY2(message.startsWith(QStringLiteral("Файл списка %1 не прочитан: ").arg(path(name)))
+                         && message.contains(reason),
+                     qPrintable(message));
+        }
+    }
+
+    // What is not a regular file is refused at once, whatever links lead to it; a link to a list
+    // reads the list.
+    void readsOnlyRegularFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason"); // empty: the list is read
+        QVERIFY(QDir().mkpath(path("folder.xlsx")));
+        QTest::newRow("folder") << "folder.xlsx"
+                                << "не является обычным файлом: это папка";
+        QVERIFY(QFile::link("/dev/null", path("null.csv")));
+        QTest::newRow("link to a device") << "null.csv"
+                                          << "не является обычным файлом: это устройство";
+        writeFile(path("target.csv"), "Фамилия;Имя\nЁлкина;Анна\n");
+        QVERIFY(QFile::link(path("target.csv"), path("link.csv")));
+        QTest::newRow("link to a list") << "link.csv"
+                                        << "";
+    }
+
+    void readsOnlyRegularFiles()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        try {
+            const SheetTable table = ReadSheet(path(name));
+            QVERIFY2(reason.isEmpty(), "the file was read");
+            QCOMPARE(texts(table), (QList<QStringList>{{"Фамилия", "Имя"}, {"Ёлкина", "Анна"}}));
+        } catch (const SheetReadError &error) {
+            const QString message = QString::fromStdString(error.what());
+            QVERIFY2(!reason.isEmpty() && message.contains(path(name)) && message.contains(reason),
+                     qPrintable(message));
         }
     }
 };

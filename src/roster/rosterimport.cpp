@@ -2,7 +2,9 @@
 
 #include "common/keyfilters.h"
 #include "common/text.h"
+#include "common/xlsxwrites.h"
 #include "records/validation.h"
+#include "roster/listlimits.h"
 #include "roster/rosterkey.h"
 #include "roster/tableworkbook.h"
 #include "storage/storageclient.h"
@@ -141,6 +143,43 @@ const NameRule NameRules[] = {
     {&TSQLPerson::Ot, RosterField::Ot, nullptr, "отчество не русскими буквами"},
 };
 
+// The longest value of each field: as the personal page's fields take them (its maxLength), and an
+// institution's name as long as the institutions' full names run.
+struct FieldLength {
+    QString TSQLRosters::*value;
+    qsizetype longest;
+    const char *name;
+};
+const FieldLength FieldLengths[] = {
+    {&TSQLRosters::Fam, 28, "фамилия"},
+    {&TSQLRosters::Im, 28, "имя"},
+    {&TSQLRosters::Ot, 28, "отчество"},
+    {&TSQLRosters::Gorod, 28, "город"},
+    {&TSQLRosters::Poselok, 28, "населенный пункт"},
+    {&TSQLRosters::Ulica, 28, "улица"},
+    {&TSQLRosters::Dom, 16, "дом"},
+    {&TSQLRosters::Kv, 16, "квартира"},
+    {&TSQLRosters::SPSer, 16, "серия полиса"},
+    {&TSQLRosters::SPNum, 16, "номер полиса"},
+    {&TSQLRosters::SPComp, 28, "СМО"},
+    {&TSQLRosters::UZ, 150, "учебное заведение"},
+};
+
+QString tooLong(const TSQLRosters &entry)
+{
+    for (const FieldLength &field : FieldLengths)
+        if ((entry.*field.value).size() > field.longest)
+            return QStringLiteral("%1 длиннее %2 символов").arg(QString::fromUtf8(field.name)).arg(field.longest);
+    return {};
+}
+
+// A cell's text as a reason shows it: in quotes, and no longer than a reason should be.
+QString quoted(const QString &text)
+{
+    constexpr qsizetype Shown = 40;
+    return QStringLiteral("«%1»").arg(text.size() > Shown ? text.left(Shown) + QChar(0x2026) : text);
+}
+
 // Reads one row of the list into a roster entry, by the rules the personal page checks a student
 // with; each read answers the reason of the first rule the row fails, or the empty text.
 class RowReader {
@@ -153,19 +192,16 @@ public:
     QString read(const SheetRow &row, TSQLRosters &entry) const
     {
         const RowCells cells(row, m_columns);
-        QString reason = readNames(cells, entry);
-        for (auto step :
-             {&RowReader::readBirthDate, &RowReader::readSex, &RowReader::readCourse, &RowReader::readPolicy}) {
-            if (!reason.isEmpty())
-                break;
-            reason = (this->*step)(cells, entry);
-        }
         readPlaces(cells, entry);
-        return reason;
+        for (auto step : {&RowReader::readNames, &RowReader::readBirthDate, &RowReader::readSex, &RowReader::readCourse,
+                          &RowReader::readPolicy})
+            if (QString reason = (this->*step)(cells, entry); !reason.isEmpty())
+                return reason;
+        return tooLong(entry);
     }
 
 private:
-    static QString readNames(const RowCells &cells, TSQLRosters &entry)
+    QString readNames(const RowCells &cells, TSQLRosters &entry) const
     {
         // A whole name splits at its blanks; whatever follows the name ("оглы") is the patronymic.
         const QStringList words = cells.text(RosterField::Fio).simplified().split(u' ', Qt::SkipEmptyParts);
@@ -192,7 +228,7 @@ private:
             return QStringLiteral("нет даты рождения");
         const QDate date = birthDate(*cell);
         if (!date.isValid())
-            return QStringLiteral("неверная дата рождения «%1»").arg(text);
+            return QStringLiteral("неверная дата рождения %1").arg(quoted(text));
         // A date ahead has a reason of its own, told before the age.
         if (date > m_today)
             return QStringLiteral("дата рождения в будущем");
@@ -207,7 +243,7 @@ private:
         const QString text = cells.text(RosterField::Sex);
         entry.Sex = storedSex(text);
         if (!text.isEmpty() && entry.Sex.isEmpty())
-            return QStringLiteral("неверный пол «%1»").arg(text);
+            return QStringLiteral("неверный пол %1").arg(quoted(text));
         return {};
     }
 
@@ -216,7 +252,7 @@ private:
         const QString text = cells.text(RosterField::Kurs);
         entry.Kurs = text.isEmpty() ? m_course : course(text);
         if (!text.isEmpty() && entry.Kurs == 0)
-            return QStringLiteral("неверный курс «%1»").arg(text);
+            return QStringLiteral("неверный курс %1").arg(quoted(text));
         return {};
     }
 
@@ -355,6 +391,14 @@ QStringList headingsOf(const SheetTable &sheet, const ColumnAssignment &columns)
     return headings;
 }
 
+// The text as far as a workbook cell holds it, never cutting a character of two UTF-16 units apart.
+QString fitted(const QString &text)
+{
+    if (text.size() <= XlsxCellChars)
+        return text;
+    return text.left(text.at(XlsxCellChars - 1).isHighSurrogate() ? XlsxCellChars - 1 : XlsxCellChars);
+}
+
 // The columns every entry of one import fills alike: its file, its time and no student yet.
 const QStringList SharedColumns{QStringLiteral("SourceFile"), QStringLiteral("ImportDate"), QStringLiteral("Patient")};
 
@@ -466,13 +510,20 @@ void SaveListedRows(const QList<ListedRow> &rows, const QStringList &headings, c
     WorkbookTable table;
     table.headings << QStringLiteral("Строка");
     for (qsizetype column = 0; column < width; ++column)
-        table.headings << headings.value(column);
+        table.headings << fitted(headings.value(column));
     table.headings << QStringLiteral("Причина");
     for (const ListedRow &row : rows) {
         QVariantList cells{row.line};
-        for (qsizetype column = 0; column < width; ++column)
-            cells << row.cells.value(column);
-        cells << row.reason;
+        QStringList reason{row.reason};
+        for (qsizetype column = 0; column < width; ++column) {
+            const QString text = row.cells.value(column);
+            cells << fitted(text);
+            if (text.size() > XlsxCellChars)
+                reason << QStringLiteral("значение столбца %1 обрезано до %2 символов")
+                              .arg(column + 1)
+                              .arg(GroupedNumber(XlsxCellChars));
+        }
+        cells << reason.join(QStringLiteral("; "));
         table.rows << cells;
     }
     WriteTableWorkbook(table, xlsxPath);

@@ -1,12 +1,14 @@
 #include "roster/tableworkbook.h"
 
 #include "common/files.h"
+#include "common/xlsxwrites.h"
 #include "storage/values.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 #include <xlsxwriter.h>
 
@@ -40,11 +42,17 @@ QList<double> columnWidths(const WorkbookTable &table)
     return widths;
 }
 
+// Every call's result is checked: a cell the library refuses would otherwise be missing from the
+// workbook without a word.
 class SheetWriter {
 public:
     explicit SheetWriter(lxw_workbook *book) : m_sheet(workbook_add_worksheet(book, nullptr))
     {
+        if (!m_sheet)
+            CheckXlsx(LXW_ERROR_MEMORY_MALLOC_FAILED, QStringLiteral("лист"));
         m_heading = workbook_add_format(book);
+        if (!m_heading)
+            CheckXlsx(LXW_ERROR_MEMORY_MALLOC_FAILED, QStringLiteral("формат заголовков"));
         format_set_bold(m_heading);
         format_set_align(m_heading, LXW_ALIGN_CENTER);
         format_set_border(m_heading, LXW_BORDER_THIN);
@@ -55,14 +63,19 @@ public:
         lxw_row_t row = 0;
         if (!table.groups.isEmpty()) {
             for (const HeadingGroup &group : table.groups)
-                worksheet_merge_range(m_sheet, row, lxw_col_t(group.firstColumn), row, lxw_col_t(group.lastColumn),
-                                      group.text.toUtf8().constData(), m_heading);
+                CheckXlsx(worksheet_merge_range(m_sheet, row, lxw_col_t(group.firstColumn), row,
+                                                lxw_col_t(group.lastColumn), group.text.toUtf8().constData(),
+                                                m_heading),
+                          QStringLiteral("заголовок «%1»").arg(group.text.left(40)));
             ++row;
         }
         const QList<double> widths = columnWidths(table);
         for (int col = 0; col < table.headings.size(); ++col) {
-            worksheet_set_column(m_sheet, lxw_col_t(col), lxw_col_t(col), widths[col], nullptr);
-            worksheet_write_string(m_sheet, row, lxw_col_t(col), table.headings[col].toUtf8().constData(), m_heading);
+            const QString where = QStringLiteral("заголовок столбца %1").arg(col + 1);
+            CheckXlsx(worksheet_set_column(m_sheet, lxw_col_t(col), lxw_col_t(col), widths[col], nullptr), where);
+            CheckXlsx(worksheet_write_string(m_sheet, row, lxw_col_t(col), table.headings[col].toUtf8().constData(),
+                                             m_heading),
+                      where);
         }
         worksheet_freeze_panes(m_sheet, ++row, 0);
         for (const QVariantList &cells : table.rows)
@@ -74,10 +87,14 @@ private:
     {
         for (int col = 0; col < cells.size(); ++col) {
             const QVariant &cell = cells[col];
+            const QString where = QStringLiteral("ячейка %1 строки %2").arg(col + 1).arg(row + 1);
             if (isInteger(cell))
-                worksheet_write_number(m_sheet, row, lxw_col_t(col), double(cell.toLongLong()), nullptr);
+                CheckXlsx(worksheet_write_number(m_sheet, row, lxw_col_t(col), double(cell.toLongLong()), nullptr),
+                          where);
             else
-                worksheet_write_string(m_sheet, row, lxw_col_t(col), cell.toString().toUtf8().constData(), nullptr);
+                CheckXlsx(
+                    worksheet_write_string(m_sheet, row, lxw_col_t(col), cell.toString().toUtf8().constData(), nullptr),
+                    where);
         }
     }
 
@@ -141,14 +158,18 @@ QVariantList ResultColumns::cells(int row) const
     return cells;
 }
 
+// A workbook the library frees when it is closed, or here when a write failed before.
+using Workbook = std::unique_ptr<lxw_workbook, decltype(&lxw_workbook_free)>;
+
 void WriteTableWorkbook(const WorkbookTable &table, const QString &xlsxPath)
 {
     FileReplacement file(xlsxPath);
-    lxw_workbook *book =
-        file.TemporaryPath().isEmpty() ? nullptr : workbook_new(QFile::encodeName(file.TemporaryPath()).constData());
+    Workbook book(file.TemporaryPath().isEmpty() ? nullptr
+                                                 : workbook_new(QFile::encodeName(file.TemporaryPath()).constData()),
+                  lxw_workbook_free);
     if (!book)
         throw saveFailed(xlsxPath);
-    SheetWriter(book).write(table);
-    if (workbook_close(book) != LXW_NO_ERROR || !file.Commit())
+    SheetWriter(book.get()).write(table);
+    if (workbook_close(book.release()) != LXW_NO_ERROR || !file.Commit())
         throw saveFailed(xlsxPath);
 }
