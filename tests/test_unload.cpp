@@ -186,6 +186,48 @@ class TestUnload : public QObject {
         };
     }
     static Unload unloadOf(bool packed) { return packed ? UnloadPackedDatabase : UnloadDatabase; }
+
+    // More students, so that their table spans pages of its own.
+    static void addStudents(Program &i, int count, int anketaSize)
+    {
+        QList<SqlStatement> students;
+        for (int n = 0; n < count; ++n)
+            students.append({"INSERT INTO Patients(Fam, Anketa) VALUES('ПЕТРОВ', ?)", {randomDigits(anketaSize)}});
+        i.connection.Client().ExecuteBatch(students);
+    }
+
+    // A page of the students' table overwritten in the middle of the file, where nothing reads it
+    // before the unload: the damage a failing disk leaves.
+    static void damageStudentsPage(const QString &database)
+    {
+        qint64 page = 0;
+        int pageSize = 0;
+        {
+            SQLite::Database db(database.toUtf8().constData(), SQLite::OPEN_READONLY);
+            pageSize = db.execAndGet("PRAGMA page_size").getInt();
+            SQLite::Statement leaf(db, "SELECT pageno FROM dbstat WHERE name = 'Patients' AND pagetype = 'leaf' "
+                                       "ORDER BY pageno LIMIT 1 OFFSET 1");
+            QVERIFY(leaf.executeStep());
+            page = leaf.getColumn(0).getInt64();
+        }
+        QFile file(database);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek((page - 1) * pageSize));
+        QCOMPARE(file.write(QByteArray(pageSize, '\xff')), qint64(pageSize));
+    }
+
+    static void setModified(const QString &file, const QDateTime &time)
+    {
+        QFile f(file);
+        QVERIFY2(f.open(QIODevice::ReadWrite) && f.setFileTime(time, QFileDevice::FileModificationTime),
+                 qPrintable(file));
+    }
+
+    // The hidden temporary files of the unloads in the folder.
+    static QStringList temporaries(const QString &folder)
+    {
+        return QDir(folder).entryList({".zoriva_*"}, QDir::Files | QDir::Hidden);
+    }
     static QString targetName(bool packed) { return packed ? "zoriva_Бор.zip" : "zoriva_Бор.db3"; }
 
     // The unloaded database as a file: the target itself, or its archive's entry extracted.
@@ -335,6 +377,132 @@ private slots:
                  qPrintable(m_messages[0]));
         QCOMPARE(testsupport::readFile(target), QByteArray("earlier unload"));
         QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"filler", targetName(packed)}));
+    }
+
+    // A database with a damaged page is never sent: the unload says so, and the earlier unload of
+    // that name stays as it was with nothing left beside it.
+    void damagedDatabaseIsNotUnloaded_data() { unloadReplacesAnEarlierOne_data(); }
+    void damagedDatabaseIsNotUnloaded()
+    {
+        QFETCH(bool, packed);
+        auto i = install(300000);
+        addStudents(*i, 200, 1000);
+        damageStudentsPage(i->database);
+        const QString target = i->target + "/" + targetName(packed);
+        QDir().mkpath(i->target);
+        testsupport::writeFile(target, "earlier unload");
+
+        unloadOf(packed)(local(*i), i->target, "Бор", notify());
+
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages[0].startsWith("1:5000:Ошибка выгрузки! Файл " + target
+                                          + " не записан: база данных повреждена, выгрузка не сделана: "
+                                            "поврежденная база в ЦОД не отправляется (проверка SQLite: "),
+                 qPrintable(m_messages[0]));
+        QCOMPARE(testsupport::readFile(target), QByteArray("earlier unload"));
+        QCOMPARE(QDir(i->target).entryList(QDir::Files | QDir::Hidden), QStringList{targetName(packed)});
+    }
+
+    // A working database in WAL mode, as a server may keep it, is unloaded in the rollback journal
+    // mode the other installations read, with all its rows and no WAL file beside it.
+    void walDatabaseIsUnloadedInRollbackMode_data() { unloadReplacesAnEarlierOne_data(); }
+    void walDatabaseIsUnloadedInRollbackMode()
+    {
+        QFETCH(bool, packed);
+        auto i = install(300000);
+        {
+            SQLite::Database db(i->database.toUtf8().constData(), SQLite::OPEN_READWRITE);
+            QCOMPARE(db.execAndGet("PRAGMA journal_mode = WAL").getString(), std::string("wal"));
+        }
+        addStudents(*i, 10, 100); // rows that may still be in the WAL file only
+
+        unloadOf(packed)(local(*i), i->target, "Бор", notify());
+
+        QCOMPARE(m_messages, QStringList{"0:2000:База успешно выгружена на рабочий стол в файл " + targetName(packed)});
+        const QString unloaded = unloadedDatabase(i->target + "/" + targetName(packed), packed);
+        // Bytes 18 and 19 of the header: 1 for the rollback journal, 2 for WAL.
+        QCOMPARE(testsupport::readFile(unloaded).mid(18, 2), QByteArray("\x01\x01"));
+        QCOMPARE(contentOf(unloaded), contentOf(i->database));
+        QCOMPARE(contentOf(unloaded).filter("|ПЕТРОВ|").size(), 10);
+        SQLite::Database copy(unloaded.toUtf8().constData(), SQLite::OPEN_READONLY);
+        QCOMPARE(copy.execAndGet("PRAGMA journal_mode").getString(), std::string("delete"));
+        QCOMPARE(QDir(i->target).entryList({"*-wal", "*-shm", ".*"}, QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // Before it writes, an unload removes what earlier unloads killed half-way left in its folder,
+    // and only that: not the temporary file of an unload still under way, nor one made since this
+    // process started (another unload may be about to hold it), nor any other file.
+    void unloadRemovesOnlyStaleTemporariesOfUnloads()
+    {
+        auto i = install(300000);
+        QDir().mkpath(i->target);
+        const QDateTime earlier = QDateTime::currentDateTime().addSecs(-3600);
+        const QStringList stale{".zoriva_А.db3.0123abcd.tmp", ".zoriva_А.zip.89abcdef.tmp.Xy12Za",
+                                ".zoriva_Б.db3.0123abcd.tmp-journal"};
+        const QStringList kept{".zoriva_В.db3.0123abcd.tmp", ".other.db3.0123abcd.tmp", ".zoriva_Г.db3.tmp",
+                               "zoriva_Д.db3", ".zoriva_Е.txt.0123abcd.tmp"};
+        for (const QString &name : stale + kept) {
+            testsupport::writeFile(i->target + "/" + name, "left");
+            if (name != kept[0])
+                setModified(i->target + "/" + name, earlier);
+        }
+        FileReplacement underWay(i->target + "/zoriva_Ж.db3"); // another unload, still writing
+        setModified(underWay.TemporaryPath(), earlier);
+
+        UnloadDatabase(local(*i), i->target, "Бор", notify());
+
+        QCOMPARE(m_messages, QStringList{"0:2000:База успешно выгружена на рабочий стол в файл zoriva_Бор.db3"});
+        QStringList expected = kept + QStringList{"zoriva_Бор.db3", QFileInfo(underWay.TemporaryPath()).fileName()};
+        expected.sort();
+        QCOMPARE(QDir(i->target).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+    }
+
+    // The program itself killed while it unloads leaves its temporary file on the desktop; the
+    // next unload removes it, and the desktop holds only the unload.
+    void nextUnloadRemovesWhatAKilledOneLeft_data() { unloadReplacesAnEarlierOne_data(); }
+    void nextUnloadRemovesWhatAKilledOneLeft()
+    {
+        QFETCH(bool, packed);
+        const QString folder = m_dir.filePath(QString("killed-%1").arg(packed)), home = folder + "/home";
+        const QString desktop = home + "/Desktop", program = folder + "/program";
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", home); // the desktop the unloads write to
+        environment.insert("XDG_CONFIG_HOME", home + "/.config");
+        const auto start = [&](QProcess &process, const QStringList &args) {
+            process.setProcessEnvironment(environment);
+            process.setWorkingDirectory(testsupport::fixturesFolder());
+            process.start(qEnvironmentVariable("ZORIVA_BIN"), QStringList{"--dir", program} + args);
+        };
+        const QStringList unload = packed ? QStringList{"unload", "--packed"} : QStringList{"unload"};
+        {
+            QProcess info;
+            start(info, {"info"});
+            QVERIFY(info.waitForFinished(60000) && info.exitCode() == 0);
+            QList<SqlStatement> students; // some 22 MB, as a season's database
+            for (int n = 0; n < 2000; ++n)
+                students.append({"INSERT INTO Patients(Fam, Anketa) VALUES('ИВАНОВ', ?)", {randomDigits(11000)}});
+            LocalClient(program + "/zoriva.db3").ExecuteBatch(students);
+        }
+
+        QProcess killed;
+        start(killed, unload);
+        QStringList left;
+        while (left.isEmpty() && !killed.waitForFinished(1))
+            left = temporaries(desktop);
+        killed.kill(); // SIGKILL
+        QVERIFY(killed.waitForFinished(WaitMs));
+        QVERIFY2(!left.isEmpty(), "the unload ended before it could be killed");
+        QVERIFY(!temporaries(desktop).isEmpty());
+
+        QProcess next;
+        start(next, unload);
+        QVERIFY(next.waitForFinished(60000));
+        const QString out = QString::fromUtf8(next.readAllStandardOutput() + next.readAllStandardError());
+        QCOMPARE(next.exitCode(), 0);
+        QVERIFY2(out.contains("База успешно выгружена на рабочий стол в файл "), qPrintable(out));
+        const QStringList files = QDir(desktop).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(files.size(), 1);
+        QVERIFY2(QDir::match(packed ? "zoriva_*.zip" : "zoriva_*.db3", files.value(0)), qPrintable(files.join(' ')));
     }
 
     void unloadThatCannotBeWrittenIsReported_data() { unloadReplacesAnEarlierOne_data(); }

@@ -10,6 +10,9 @@
 
 #include <SQLiteCpp/Backup.h>
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <sqlite3.h>
 
 #include <stdexcept>
 
@@ -25,6 +28,12 @@ const QString PackingFailedText =
 const QString NetworkRefusedText =
     QStringLiteral("Базу можно выгрузить только на компьютере, где она хранится (одиночном или сервере): "
                    "сетевой компьютер работает с базой сервера");
+
+const QString DamagedDatabaseText =
+    QStringLiteral("база данных повреждена, выгрузка не сделана: поврежденная база в ЦОД не отправляется "
+                   "(проверка SQLite: %1); копии базы программа хранит в папке backup");
+// The names UnloadFileName gives, for the temporary files an unload killed half-way left.
+const QStringList UnloadNames{QStringLiteral("zoriva_*.db3"), QStringLiteral("zoriva_*.zip")};
 
 constexpr qint64 LargestFailedUnloadSize = 250000; // a database this small holds no examination
 constexpr int WriterWaitMs = 10000; // how long the copy waits for another connection's commit
@@ -44,22 +53,52 @@ QString unloadTarget(const QString &folder, const QString &moName, const QString
     return target + extension;
 }
 
-// Copies one committed state of the database into the file `copy`. The copy's read transaction
-// begins where the wait for a writer applies and holds the pages still while they are copied: a
-// byte copy made while another connection or process commits catches the file half written.
+// The backup copies pages as they are: a damaged page would reach the centre unnoticed.
+void requireWholeDatabase(SQLite::Database &source)
+{
+    SQLite::Statement check(source, "PRAGMA quick_check(1)");
+    const QString result = check.executeStep() ? QString::fromUtf8(check.getColumn(0).getText()) : QString();
+    if (result != QLatin1String("ok"))
+        throw UnloadFailure(
+            DamagedDatabaseText.arg(QString(result).remove(QStringLiteral("*** in database main ***")).simplified()));
+}
+
+// The pages bring the source's journal mode along, WAL where the working database has it; the
+// installations that read unloads expect a file of the rollback journal.
+void leaveInRollbackJournal(SQLite::Database &copy)
+{
+    const std::string mode = copy.execAndGet("PRAGMA journal_mode = DELETE").getString();
+    if (mode != "delete")
+        throw UnloadFailure(
+            QStringLiteral("копия базы осталась в режиме журнала %1").arg(QString::fromStdString(mode)));
+}
+
+bool isDamage(const SQLite::Exception &e)
+{
+    const int primary = e.getErrorCode() & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// Copies one committed state of the database into the file `copy`, once SQLite finds its pages
+// whole. The copy's read transaction begins where the wait for a writer applies and holds the
+// pages still while they are checked and copied: a byte copy made while another connection or
+// process commits catches the file half written.
 void copyCommittedState(const QString &databaseFile, const QString &copy)
 {
     try {
         SQLite::Database source(databaseFile.toUtf8().constData(), SQLite::OPEN_READWRITE, WriterWaitMs);
         source.exec("BEGIN");
         source.exec("SELECT count(*) FROM sqlite_schema");
+        requireWholeDatabase(source);
         SQLite::Database target(copy.toUtf8().constData(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         target.exec("PRAGMA journal_mode = OFF"); // a copy that fails is thrown away whole
         SQLite::Backup backup(target, source);
         backup.executeStep(); // every page in one step, within the read transaction
+        leaveInRollbackJournal(target);
         source.exec("COMMIT");
     } catch (const SQLite::Exception &e) {
-        throw UnloadFailure(SqliteErrorText(e));
+        throw UnloadFailure(isDamage(e) ? DamagedDatabaseText.arg(QString::fromUtf8(e.getErrorStr()))
+                                        : SqliteErrorText(e));
     }
 }
 
@@ -118,6 +157,7 @@ void unload(const LocalDatabase &database, const QString &folder, const QString 
         return;
     }
     const QString target = unloadTarget(folder, moName, extension);
+    RemoveStaleReplacements(folder, UnloadNames);
     try {
         if (write(database.file, target))
             notify(UnloadedText + QFileInfo(target).fileName(), Information, ExchangeNotice::ShortMs);

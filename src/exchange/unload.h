@@ -33,10 +33,13 @@ QString UnloadFolder();
 // "_", so that no МО name leads out of the folder.
 QString UnloadFileName(const QString &folder, const QString &moName);
 
-// Both unloads send one committed state of the database, copied through SQLite's online backup
-// while the program and others may go on writing, and put the file in place of an older one of
-// the same name only when it is whole; success is reported after that, a failure with its reason
-// and the older file kept. A network computer is refused: its database is the server's.
+// Both unloads send one committed state of the database, checked whole by SQLite's quick_check
+// (a damaged database is not sent) and copied through SQLite's online backup while the program
+// and others may go on writing, in the rollback journal mode whatever the working database's; they
+// put the file in place of an older one of the same name only when it is whole; success is
+// reported after that, a failure with its reason and the older file kept. Each first removes the
+// temporary files an unload killed half-way left in the folder. A network computer is refused: its
+// database is the server's.
 
 // Unloads the database as UnloadFileName.
 void UnloadDatabase(const LocalDatabase &database, const QString &folder, const QString &moName,
