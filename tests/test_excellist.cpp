@@ -313,6 +313,30 @@ private slots:
         QVERIFY(!QFileInfo::exists(QDir(exportFolder).filePath("Итог.xlsx")));
     }
 
+    // A cell the library refuses (a text longer than a cell holds) fails the whole workbook with
+    // its reason, rather than leaving the cell out of a workbook told as written.
+    void refusedCellFailsTheWorkbook()
+    {
+        QTemporaryDir dir;
+        LocalClient client(dir.filePath("zoriva.db3"));
+        fillDatabase(client);
+        client.Execute("UPDATE Patients SET Ot = ? WHERE Fam = 'Смирнов'", {QString(40000, QChar(u'И'))});
+        const QString exportFolder = dir.filePath("export");
+        const QString path = exportFolder + "/Итог.xlsx";
+        QDir().mkpath(exportFolder);
+        testsupport::writeFile(path, "an older file");
+
+        const ExportResult result = ExportStudentList(client, exportFolder, false);
+
+        QVERIFY2(result.notice.startsWith("Ошибка! Не удалось сохранить файл " + path
+                                          + " (Книга Excel не записана: ячейка 3 строки 6 ("),
+                 qPrintable(result.notice));
+        QCOMPARE(result.kind, ExportNoticeKind::Error);
+        QVERIFY(!result.openWorkbook());
+        QCOMPARE(testsupport::readFile(path), QByteArray("an older file"));
+        QCOMPARE(QDir(exportFolder).entryList(QDir::Files | QDir::Hidden), QStringList{"Итог.xlsx"});
+    }
+
     // No room for the workbook: reported, and the earlier one stays with nothing left beside it.
     void fullDiskKeepsTheEarlierWorkbook()
     {

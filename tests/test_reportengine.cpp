@@ -269,6 +269,27 @@ private slots:
         QCOMPARE(found.removeDuplicates(), 0);
     }
 
+    // A cell libxlsxwriter refuses (a text longer than a cell holds) fails the workbook with its
+    // reason instead of leaving the cell out; the older file stays.
+    void refusedCellFailsTheWorkbook()
+    {
+        const QString path =
+            templateFile("long.html", "<html><body><table border=\"1\"><tr><td>" + QString(40000, QChar(u'ж'))
+                                          + "</td></tr></table></body></html>");
+        const QString xlsx = m_dir.filePath("long.xlsx");
+        testsupport::writeFile(xlsx, "older workbook");
+        try {
+            ReportEngine::Prepare(path, datasets()).WriteXlsx(xlsx);
+            QFAIL("no error");
+        } catch (const ReportError &error) {
+            QVERIFY2(error.Message().startsWith("Не удалось записать файл " + xlsx
+                                                + ": Книга Excel не записана: ячейка 1 строки 1 ("),
+                     qPrintable(error.Message()));
+        }
+        QCOMPARE(testsupport::readFile(xlsx), QByteArray("older workbook"));
+        QCOMPARE(QDir(m_dir.path()).entryList({"*long.xlsx*"}, QDir::Files | QDir::Hidden), QStringList{"long.xlsx"});
+    }
+
     void otherExtensionIsRefused()
     {
         try {
