@@ -468,6 +468,8 @@ private slots:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("HOME", home); // the desktop the unloads write to
         environment.insert("XDG_CONFIG_HOME", home + "/.config");
+        environment.insert("TMPDIR", folder + "/tmp"); // the packed unload's copy, left by the kill
+        QDir().mkpath(folder + "/tmp");
         const auto start = [&](QProcess &process, const QStringList &args) {
             process.setProcessEnvironment(environment);
             process.setWorkingDirectory(testsupport::fixturesFolder());
