@@ -1,10 +1,12 @@
 // The storage server under load: 20 client processes, each sending 500 requests (list loads of
-// an МО's students and saves of new students, alternately) over TLS on loopback to one
-// `zoriva serve`. Prints requests per second and the 99th-percentile latency against a floor:
-// one client's requests run one after another on a copy of the database file in this process.
-// Then the same run again while 100 plain TCP connections that never send a byte come and go, as
-// printers and port scanners make them, with the key holders' p99 against the quiet run's.
-// Fails when a client fails or a saved student is missing afterwards.
+// an МО's students, saves of new students and transactions that save one, in turn) over TLS on
+// loopback to one `zoriva serve`. Prints requests per second and the 99th-percentile latency of
+// each kind against a floor: one client's requests run one after another on a copy of the
+// database file in this process; each kind's p99 is marked against 10× the floor's. Then the same
+// run while another computer's long read runs beside it without a pause, the list loads' p99 marked
+// against 2× the quiet run's; then again while 100 plain TCP connections that never send a byte
+// come and go, as printers and port scanners make them, with the key holders' p99 against the
+// quiet run's. Fails when a client fails or a saved student is missing afterwards.
 #include "benchsupport.h"
 #include "storage/localclient.h"
 #include "storage/remote/accesskey.h"
@@ -38,6 +40,10 @@ constexpr int SavedMO = 2; // saves go elsewhere, so every load reads the same l
 constexpr int SilentConnections = 100;
 constexpr int SilentAddresses = 4; // 127.0.0.2 and on, so that no address reaches the server's limit
 constexpr int SilentLifeMs[] = {100, 5000}; // shorter and longer than the server's handshake deadline
+constexpr double FloorMark = 10; // each kind's p99 against the floor's
+constexpr double LongReadMark = 2; // the list loads' p99 beside a long read against the quiet run's
+// A cross join of every student with every other: a second or so of the server's work each time.
+const QString LongRead = QStringLiteral("SELECT count(*) FROM Patients a, Patients b");
 
 const QString ListSql = QStringLiteral("SELECT ID, Fam, Im, Ot, Dr, Kurs, UZ, DateObsl FROM Patients WHERE MO = ? "
                                        "ORDER BY Fam, Im, Ot");
@@ -66,31 +72,63 @@ QString savedName(int client, int request)
     return QStringLiteral("bench-%1-%2").arg(client).arg(request);
 }
 
-// Request r of a client: a list load when even, a save otherwise; answers its latency in µs.
+enum Kind { ListLoad, Save, SavingTransaction, Kinds };
+const char *const KindNames[Kinds] = {"list loads", "saves", "transactions"};
+
+Kind kindOf(int request)
+{
+    return Kind(request % Kinds);
+}
+
+// Request r of a client, of the kind its number gives; answers its latency in µs.
 qint64 runRequest(StorageClient &client, int clientIndex, int r)
 {
     QElapsedTimer timer;
     timer.start();
-    if (r % 2 == 0) {
+    TSQLPatients s = student(savedName(clientIndex, r), SavedMO);
+    switch (kindOf(r)) {
+    case ListLoad:
         if (client.ExecuteList(ListSql, {ListedMO}).RowCount() != ListedStudents)
             throw StorageError("a list load missed rows");
-    } else {
-        TSQLPatients s = student(savedName(clientIndex, r), SavedMO);
+        break;
+    case Save:
         client.Add(s);
+        break;
+    default:
+        if (!client.TransactionBegin(TSQLPatients::tableInfo()))
+            throw StorageError("a transaction did not begin");
+        client.Add(s);
+        client.Commit();
     }
     return timer.nsecsElapsed() / 1000;
+}
+
+// Latencies in µs, each with the number of its request.
+using Latencies = QList<std::pair<int, qint64>>;
+
+qint64 p99Of(QList<qint64> latencies)
+{
+    std::sort(latencies.begin(), latencies.end());
+    return latencies.value(std::min(latencies.size() - 1, qsizetype(latencies.size() * 0.99)));
 }
 
 struct Figures {
     double requestsPerSecond;
     qint64 p99Microseconds;
+    qint64 kindP99Microseconds[Kinds];
 };
 
-Figures figures(QList<qint64> latencies, qint64 elapsedNs)
+Figures figures(const Latencies &latencies, qint64 elapsedNs)
 {
-    std::sort(latencies.begin(), latencies.end());
-    const qsizetype p99 = std::min(latencies.size() - 1, qsizetype(latencies.size() * 0.99));
-    return {latencies.size() * 1e9 / double(elapsedNs), latencies.value(p99)};
+    QList<qint64> all, ofKind[Kinds];
+    for (const auto &[request, latency] : latencies) {
+        all << latency;
+        ofKind[kindOf(request)] << latency;
+    }
+    Figures f{latencies.size() * 1e9 / double(elapsedNs), p99Of(all), {}};
+    for (int k = 0; k < Kinds; ++k)
+        f.kindP99Microseconds[k] = p99Of(ofKind[k]);
+    return f;
 }
 
 // Nanoseconds on the monotonic clock, which all processes of the machine share.
@@ -114,8 +152,8 @@ int runClient(const QStringList &args)
     for (int r = 0; r < RequestsPerClient; ++r)
         latencies << runRequest(client, index, r);
     out() << "window " << start << ' ' << monotonicNs() << '\n';
-    for (qint64 latency : latencies)
-        out() << latency << '\n';
+    for (qsizetype r = 0; r < latencies.size(); ++r)
+        out() << r << ' ' << latencies[r] << '\n';
     return 0;
 }
 
@@ -168,7 +206,7 @@ void seedList(StorageClient &client)
     client.BatchSend();
 }
 
-QList<qint64> runClients(const QStringList &clientArgs, qint64 &elapsedNs)
+Latencies runClients(const QStringList &clientArgs, qint64 &elapsedNs)
 {
     std::vector<std::unique_ptr<QProcess>> processes;
     for (int c = 0; c < Clients; ++c) {
@@ -176,7 +214,7 @@ QList<qint64> runClients(const QStringList &clientArgs, qint64 &elapsedNs)
         processes.back()->start(QCoreApplication::applicationFilePath(),
                                 QStringList{QStringLiteral("client")} + clientArgs + QStringList{QString::number(c)});
     }
-    QList<qint64> latencies;
+    Latencies latencies;
     qint64 first = std::numeric_limits<qint64>::max(), last = 0;
     for (auto &process : processes) {
         if (!process->waitForFinished(600000) || process->exitCode() != 0)
@@ -186,8 +224,8 @@ QList<qint64> runClients(const QStringList &clientArgs, qint64 &elapsedNs)
         first = std::min(first, window.value(1).toLongLong());
         last = std::max(last, window.value(2).toLongLong());
         for (const QByteArray &line : lines.mid(1))
-            if (!line.isEmpty())
-                latencies << line.toLongLong();
+            if (const QList<QByteArray> fields = line.split(' '); fields.size() == 2)
+                latencies.append({fields[0].toInt(), fields[1].toLongLong()});
     }
     elapsedNs = last - first;
     return latencies;
@@ -200,11 +238,12 @@ void checkSaves(StorageClient &client)
     QSet<QString> names;
     for (int row = 1; row <= saved.RowCount(); ++row)
         names.insert(saved.Get(row, 0));
+    int saves = 0;
     for (int c = 0; c < Clients; ++c)
-        for (int r = 1; r < RequestsPerClient; r += 2)
-            if (!names.contains(savedName(c, r)))
+        for (int r = 0; r < RequestsPerClient; ++r)
+            if (kindOf(r) != ListLoad && ++saves && !names.contains(savedName(c, r)))
                 throw StorageError("a save is missing: " + savedName(c, r).toStdString());
-    if (saved.RowCount() != Clients * RequestsPerClient / 2)
+    if (saved.RowCount() != saves)
         throw StorageError("saves were stored more than once");
 }
 
@@ -212,11 +251,11 @@ void checkSaves(StorageClient &client)
 Figures floorFigures(const QString &databaseFile)
 {
     LocalClient local(databaseFile);
-    QList<qint64> latencies;
+    Latencies latencies;
     QElapsedTimer clock;
     clock.start();
     for (int r = 0; r < RequestsPerClient; ++r)
-        latencies << runRequest(local, Clients, r);
+        latencies.append({r, runRequest(local, Clients, r)});
     return figures(latencies, clock.nsecsElapsed());
 }
 
@@ -225,6 +264,46 @@ void print(const char *what, const Figures &f)
     out() << what << ": " << qRound(f.requestsPerSecond) << " requests/s, p99 latency " << f.p99Microseconds / 1000.0
           << " ms" << Qt::endl;
 }
+
+// One line per mark: what, the p99 measured, the one it is held against, their ratio and the mark.
+void printMark(const QString &what, qint64 p99Microseconds, const QString &against, qint64 againstMicroseconds,
+               double mark)
+{
+    const double ratio = double(p99Microseconds) / double(againstMicroseconds);
+    out() << what << ": p99 " << p99Microseconds / 1000.0 << " ms, " << against << ' ' << againstMicroseconds / 1000.0
+          << " ms, ratio " << QString::number(ratio, 'f', 2) << " (mark " << mark << ")"
+          << (ratio <= mark ? " OK" : " MISSED") << Qt::endl;
+}
+
+// Another computer's long read, asked again as soon as it is answered, for as long as the object lives.
+class LongReads {
+public:
+    explicit LongReads(const RemoteClient::Connector &connector)
+        : m_thread(QThread::create([this, connector] { run(connector); }))
+    {
+        m_thread->start();
+    }
+    ~LongReads()
+    {
+        m_stop = true;
+        m_thread->wait();
+    }
+    int Answered() const { return m_answered; }
+
+private:
+    void run(const RemoteClient::Connector &connector)
+    {
+        RemoteClient client(connector);
+        while (!m_stop) {
+            client.ExecuteList(LongRead);
+            ++m_answered;
+        }
+    }
+
+    std::atomic<bool> m_stop = false;
+    std::atomic<int> m_answered = 0;
+    std::unique_ptr<QThread> m_thread;
+};
 
 int runBenchmark()
 {
@@ -238,8 +317,9 @@ int runBenchmark()
     QFile key(keyFile);
     if (!key.open(QIODevice::ReadOnly))
         throw StorageError("no server key");
-    RemoteClient checker(
-        NetworkConnector(QStringLiteral("127.0.0.1"), port, ParseAccessKey(QString::fromLatin1(key.readAll()))));
+    const RemoteClient::Connector connector =
+        NetworkConnector(QStringLiteral("127.0.0.1"), port, ParseAccessKey(QString::fromLatin1(key.readAll())));
+    RemoteClient checker(connector);
     seedList(checker);
     // The server holds the file open with writes perhaps still in its journal: copy one committed state.
     LocalClient(dir.filePath(QStringLiteral("server/zoriva.db3")))
@@ -247,22 +327,41 @@ int runBenchmark()
 
     const QStringList clientArgs{QString::number(port), keyFile};
     qint64 elapsedNs = 0;
-    const QList<qint64> latencies = runClients(clientArgs, elapsedNs);
+    const Latencies latencies = runClients(clientArgs, elapsedNs);
     checkSaves(checker);
-    out() << Clients << " clients x " << RequestsPerClient << " requests, every save present" << Qt::endl;
+    out() << Clients << " clients x " << RequestsPerClient
+          << " requests (list loads, saves and saving transactions in turn), every save present" << Qt::endl;
     const Figures served = figures(latencies, elapsedNs);
     const Figures floor = floorFigures(dir.filePath(QStringLiteral("floor.db3")));
     print("server over TLS", served);
     print("floor, the same requests in one process on the file", floor);
     out() << "throughput ratio " << QString::number(served.requestsPerSecond / floor.requestsPerSecond, 'f', 2)
           << Qt::endl;
+    for (int k = 0; k < Kinds; ++k)
+        printMark(QString::fromLatin1(KindNames[k]), served.kindP99Microseconds[k], QStringLiteral("floor"),
+                  floor.kindP99Microseconds[k], FloorMark);
+
+    checker.Execute(QStringLiteral("DELETE FROM Patients WHERE MO = ?"), {SavedMO});
+    Figures besideLongRead{};
+    int longReads = 0;
+    {
+        const LongReads reads(connector);
+        const Latencies besideLatencies = runClients(clientArgs, elapsedNs);
+        besideLongRead = figures(besideLatencies, elapsedNs);
+        longReads = reads.Answered();
+    }
+    checkSaves(checker);
+    print("server over TLS beside another computer's long reads", besideLongRead);
+    out() << longReads << " long reads (" << LongRead << ") answered meanwhile" << Qt::endl;
+    printMark(QStringLiteral("list loads beside long reads"), besideLongRead.kindP99Microseconds[ListLoad],
+              QStringLiteral("quiet run"), served.kindP99Microseconds[ListLoad], LongReadMark);
 
     checker.Execute(QStringLiteral("DELETE FROM Patients WHERE MO = ?"), {SavedMO});
     Figures noisy{};
     int silentOpened = 0;
     {
         const SilentNoise noise(port);
-        const QList<qint64> noisyLatencies = runClients(clientArgs, elapsedNs);
+        const Latencies noisyLatencies = runClients(clientArgs, elapsedNs);
         noisy = figures(noisyLatencies, elapsedNs);
         silentOpened = noise.Opened();
     }

@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
+#include <atomic>
 #include <functional>
 
 namespace {
@@ -233,6 +234,43 @@ private slots:
         other->RollBack();
         QVERIFY(owner->TransactionBegin(TSQLPatients::tableInfo()));
         owner->RollBack();
+    }
+
+    // A write outside any transaction stopped at the limit, while other computers save as fast as
+    // they can and their saves may share its commit: it is told why and leaves no trace, and every
+    // save acknowledged to the others is there, once.
+    void stoppedWriteTakesNoOtherWriteWithIt()
+    {
+        const Served served = serve(3s);
+        addStudents(*served.Client(), 1000, QStringLiteral("Многочисленный"));
+        std::atomic<bool> saving = true;
+        std::atomic<int> acknowledged = 0;
+        std::vector<std::unique_ptr<Beside>> savers;
+        for (int s = 0; s < 4; ++s)
+            savers.push_back(std::make_unique<Beside>([&] {
+                const auto client = served.Client();
+                while (saving) {
+                    TSQLPatients neighbour = student(QStringLiteral("Соседний"));
+                    client->Add(neighbour);
+                    ++acknowledged;
+                }
+            }));
+        QThread::msleep(200);
+        const auto writer = served.Client();
+        QCOMPARE(failureOf([&] {
+                     writer->Execute(
+                         QStringLiteral("UPDATE Patients SET Im = (%1) WHERE Fam = 'Многочисленный'").arg(EndlessRead));
+                 }),
+                 QStringLiteral("Сервер прервал запрос: он выполнялся дольше 3 с"));
+        saving = false;
+        for (const auto &saver : savers) {
+            QVERIFY(saver->Wait(10000));
+            QVERIFY2(saver->Failure().isEmpty(), qPrintable(saver->Failure()));
+        }
+        QVERIFY(acknowledged > 0);
+        QCOMPARE(countOf(*writer, QStringLiteral("Соседний")), qint64(acknowledged));
+        QCOMPARE(writer->ExecuteList(QStringLiteral("SELECT count(*) FROM Patients WHERE Im <> 'Иван'")).GetInt(1, 0),
+                 0);
     }
 
     // An owner that keeps its transaction busy holds the others only for the length limit: then

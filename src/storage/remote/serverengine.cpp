@@ -124,7 +124,14 @@ void ServerEngine::write(quint64 session, const RemoteRequest &request)
 {
     if (m_transaction.owner)
         return m_waiting.push_back({session, request, Clock::time_point::max()});
-    onWriter(session, request, m_settings.requestLimit, &ServerEngine::answered);
+    writeAlone(session, request);
+}
+
+// Outside any transaction: the writer may commit it together with others beside it.
+void ServerEngine::writeAlone(quint64 session, const RemoteRequest &request)
+{
+    m_writer->Run(DatabaseThread::Write{request, m_settings.requestLimit,
+                                        [this, session](const AnswerFrames &frames) { answer(session, frames); }});
 }
 
 void ServerEngine::begin(quint64 session, const RemoteRequest &request)
@@ -255,7 +262,7 @@ void ServerEngine::release()
         if (next.request.operation == RemoteOperation::TransactionBegin)
             take(next.session, next.request);
         else
-            onWriter(next.session, next.request, m_settings.requestLimit, &ServerEngine::answered);
+            writeAlone(next.session, next.request);
     }
     armBeginExpiry();
 }

@@ -48,6 +48,7 @@ private:
 
     void read(quint64 session, const RemoteRequest &request);
     void write(quint64 session, const RemoteRequest &request);
+    void writeAlone(quint64 session, const RemoteRequest &request);
     void begin(quint64 session, const RemoteRequest &request);
     void take(quint64 session, const RemoteRequest &request);
     void begun(quint64 session, const AnswerFrames &answer, bool transactionOpen);
