@@ -1,10 +1,14 @@
 // An institution's list of 20 000 students read into the roster of a new database (ReadSheet,
 // RecogniseHeadings, PlanRosterImport, CommitRosterImport), against liborcus alone reading the same
-// workbook into its own document model in the same run. Mark 2×.
-// Usage: bench_rosterimport [students] [runs]
+// workbook into its own document model in the same run. Mark 2×. Then the peak memory of that
+// import, and of checking CSV lists of 199 999 students (the largest the row limit lets through)
+// and of 1 000 000 (`import-list --dry-run` in this process, then the program itself): under 300 MB
+// whether the list is read or refused.
+// Usage: bench_rosterimport [students] [runs] [csv students]
 #include "benchsupport.h"
 #include "datagen.h"
 
+#include "roster/listlimits.h"
 #include "roster/rosterimport.h"
 #include "roster/sheetreader.h"
 
@@ -12,7 +16,9 @@
 #include <orcus/spreadsheet/document.hpp>
 #include <orcus/spreadsheet/factory.hpp>
 
+#include <QProcess>
 #include <QTemporaryDir>
+#include <malloc.h>
 #include <xlsxwriter.h>
 
 namespace {
@@ -119,6 +125,94 @@ void writeList(const QString &path, int students)
         throw std::runtime_error("the list could not be written");
 }
 
+// The rows as a spreadsheet saves a list in CSV: the same columns, ";" between them, CR LF.
+void writeCsvList(const QString &path, int students)
+{
+    bench::datagen::Random random(2026);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw std::runtime_error("the CSV list could not be written");
+    QByteArray lines = QByteArrayList(std::begin(Headings), std::end(Headings)).join(';') + "\r\n";
+    for (int n = 1; n <= students; ++n) {
+        const ListRow row = student(random, n);
+        const std::string fields[] = {std::to_string(row.number),
+                                      row.fam,
+                                      row.im,
+                                      row.ot,
+                                      row.birth.toString(QStringLiteral("dd.MM.yyyy")).toStdString(),
+                                      row.sex,
+                                      std::to_string(row.course),
+                                      row.policy,
+                                      row.company,
+                                      "Зареченск",
+                                      row.street,
+                                      row.house,
+                                      row.flat};
+        for (const std::string &field : fields)
+            lines.append(field.data(), qsizetype(field.size())).append(';');
+        lines.back() = '\r';
+        lines.append('\n');
+        if (lines.size() > 1 << 20 && file.write(std::exchange(lines, {})) < 0)
+            throw std::runtime_error("the CSV list could not be written");
+    }
+    file.write(lines);
+}
+
+// Peak memory of the import (VmHWM since the counter was reset, after what earlier work freed went
+// back to the system), in MB.
+double importPeakMB(const std::function<void()> &import)
+{
+    malloc_trim(0);
+    QFile reset(QStringLiteral("/proc/self/clear_refs"));
+    if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1)
+        return -1;
+    reset.close();
+    import();
+    return bench::peakMemoryMB();
+}
+
+// A CSV list checked as `import-list --dry-run` checks it (read, headings, rows), in this process:
+// its peak memory from the start of the check, its time, and the summary or the refusal.
+void checkCsv(const QString &list, const QString &database, double mark)
+{
+    QString outcome;
+    QElapsedTimer timer;
+    timer.start();
+    const double peak = importPeakMB([&] {
+        try {
+            LocalClient storage(database);
+            const SheetTable sheet = ReadSheet(list);
+            outcome = RosterImportSummary(
+                PlanRosterImport(storage, sheet, RecogniseHeadings(sheet), {}, list, QDate::currentDate()));
+        } catch (const SheetReadError &refused) {
+            outcome = QString::fromUtf8(refused.what());
+        }
+    });
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    bench::printAgainstMark(
+        QStringLiteral("peak memory of checking a CSV list (%1 MB)").arg(QFileInfo(list).size() / 1e6, 0, 'f', 0), peak,
+        -1, mark, QStringLiteral("MB"));
+    QTextStream(stdout) << "  (" << QString::number(seconds, 'f', 2) << " s: " << outcome << ")" << Qt::endl;
+}
+
+// The program itself refusing or checking the list: its time and what it said.
+void checkCsvByProgram(const QString &folder, const QString &list)
+{
+    QProcess program;
+    program.setWorkingDirectory(bench::dataFolder());
+    const double seconds = bench::secondsOf([&] {
+        program.start(QStringLiteral(ZORIVA_PROGRAM), {QStringLiteral("--dir"), folder, QStringLiteral("import-list"),
+                                                       list, QStringLiteral("--dry-run")});
+        program.waitForFinished(-1);
+    });
+    // The summary comes first; a refusal last, after whatever Qt said about the environment.
+    const QString said = program.exitCode() == 0
+                             ? QString::fromUtf8(program.readAllStandardOutput()).section(u'\n', 0, 0)
+                             : QString::fromUtf8(program.readAllStandardError().trimmed()).section(u'\n', -1);
+    QTextStream(stdout) << "`zoriva import-list --dry-run` on it: " << QString::number(seconds, 'f', 2)
+                        << " s, exit code " << program.exitCode() << ": " << said << Qt::endl;
+}
+
 double orcusSeconds(const QString &path)
 {
     return bench::secondsOf([&] {
@@ -137,6 +231,7 @@ int main(int argc, char *argv[])
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     const int students = argc > 1 ? atoi(argv[1]) : 20000;
     const int runs = argc > 2 ? atoi(argv[2]) : 3;
+    const int csvStudents = argc > 3 ? atoi(argv[3]) : 1000000;
     QTemporaryDir dir;
     const QString list = dir.filePath(QStringLiteral("список.xlsx"));
     writeList(list, students);
@@ -157,9 +252,33 @@ int main(int argc, char *argv[])
         commit = std::min(commit, commitSeconds);
         program = std::min(program, readSeconds + planSeconds + commitSeconds);
     }
+    const double peak = importPeakMB([&] {
+        LocalClient storage(dir.filePath(QStringLiteral("peak.db3")));
+        const SheetTable sheet = ReadSheet(list);
+        CommitRosterImport(storage,
+                           PlanRosterImport(storage, sheet, RecogniseHeadings(sheet), {}, list, QDate::currentDate()));
+    });
     QTextStream out(stdout);
     bench::printFigure(QStringLiteral("import of a list of %1 students").arg(students), program, floor, 2);
     out << "  (read " << QString::number(read, 'f', 3) << " s, check " << QString::number(plan, 'f', 3) << " s, write "
         << QString::number(commit, 'f', 3) << " s; " << RosterImportSummary(result) << ")" << Qt::endl;
+    out << "peak memory of the import (VmHWM from its start): " << QString::number(peak, 'f', 1) << " MB" << Qt::endl;
+
+    const QString folder = dir.filePath(QStringLiteral("program"));
+    QProcess info;
+    info.setWorkingDirectory(bench::dataFolder());
+    info.start(QStringLiteral(ZORIVA_PROGRAM), {QStringLiteral("--dir"), folder, QStringLiteral("info")});
+    info.waitForFinished(-1);
+    // Refused or read, the large list stays under 300 MB; the largest list read at all stays under the
+    // 500 MB a dry run of the program may take.
+    const std::pair<int, double> csvLists[] = {{csvStudents, 300}, {int(MaxListRows) - 1, 500}};
+    for (const auto &[rows, mark] : csvLists) {
+        const QString csv = dir.filePath(QStringLiteral("список %1.csv").arg(rows));
+        writeCsvList(csv, rows);
+        out << "a CSV list of " << rows << " students:" << Qt::endl;
+        checkCsv(csv, dir.filePath(QStringLiteral("check%1.db3").arg(rows)), mark);
+        checkCsvByProgram(folder, csv);
+        QFile::remove(csv);
+    }
     return 0;
 }

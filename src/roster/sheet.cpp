@@ -111,7 +111,7 @@ void SheetRows::add(qsizetype column, Kind kind, double number, uint32_t text)
 {
     CheckColumnCount(column + 1);
     CheckCellCount(qint64(m_cells.size()) + 1);
-    m_cells.push_back({number, text, uint32_t(column), kind});
+    m_cells.push_back({number, text, uint16_t(column), kind});
     Row &row = m_rows.back();
     row.width = std::max(row.width, uint32_t(column + 1));
 }

@@ -78,7 +78,7 @@ private:
     struct Cell {
         double number;
         uint32_t text; // a Text's or ShownNumber's text in the buffer
-        uint32_t column;
+        uint16_t column; // the column limit is far below
         Kind kind;
     };
     struct Row {
