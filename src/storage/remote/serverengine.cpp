@@ -250,19 +250,25 @@ void ServerEngine::rollBack()
     });
 }
 
-// The writer runs what comes next after the end of the transaction, posted before it.
+// The writer runs what comes next after the end of the transaction, posted before it. The writes
+// that waited go first, sharing one commit, rather than each behind every transaction begun before
+// it came; then the begin that came first.
 void ServerEngine::release()
 {
     m_transaction = {};
     m_idle.stop();
     m_length.stop();
-    while (!m_transaction.owner && !m_waiting.empty()) {
-        const Waiting next = std::move(m_waiting.front());
-        m_waiting.pop_front();
+    std::deque<Waiting> begins;
+    for (Waiting &next : std::exchange(m_waiting, {}))
         if (next.request.operation == RemoteOperation::TransactionBegin)
-            take(next.session, next.request);
+            begins.push_back(std::move(next));
         else
             writeAlone(next.session, next.request);
+    m_waiting = std::move(begins);
+    if (!m_waiting.empty()) {
+        const Waiting first = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        take(first.session, first.request);
     }
     armBeginExpiry();
 }

@@ -3,12 +3,11 @@
 // transaction runs on a reader connection beside the others and sees the last commit, whatever is
 // under way; whatever writes runs on the one writer connection, in order, as do the reads of the
 // session whose transaction is open, which see its writes. While a session's transaction is open,
-// the other sessions' writes and transaction begins wait in the order they came, a begin for a
-// bounded time after which it answers false. Every request runs under a time limit. A transaction
-// whose session sends nothing for the idle limit is rolled back and that session closed, so that a
-// computer gone silent inside one (its power cut) cannot hold the others for longer; one that lasts
-// longer than its length limit, however busy its session keeps it, is rolled back and the session
-// told why.
+// the other sessions' writes and transaction begins wait: when it ends, the writes go together,
+// then the begin that came first, a begin waiting a bounded time after which it answers false. Every request runs under
+// a time limit. A transaction whose session sends nothing for the idle limit is rolled back and that session closed, so
+// that a computer gone silent inside one (its power cut) cannot hold the others for longer; one that lasts longer than
+// its length limit, however busy its session keeps it, is rolled back and the session told why.
 #include "storage/remote/protocol.h"
 #include "storage/remote/storageserver.h"
 

@@ -59,6 +59,8 @@ void ServerSession::receive()
 
 void ServerSession::Answer(const AnswerFrames &answer)
 {
+    if (!m_socket->isOpen()) // closed while its request ran; the session is on its way out
+        return;
     m_running = false;
     m_answer.emplace(answer);
     sendAnswer();
