@@ -15,7 +15,7 @@ namespace {
 
 [[noreturn]] void Refuse(const QString &detail)
 {
-    throw ListRefusal(QStringLiteral("файл .xls повреждён или не читается (%1)").arg(detail).toStdString());
+    throw OwnCopyFailure(detail.toStdString());
 }
 
 // AddressSanitizer keeps terabytes of address space for its shadow memory: a sanitized build leaves

@@ -173,8 +173,12 @@ SheetTable ReadXlsSheet(int descriptor)
 {
     SheetTable table;
     FrameReader frames(table.rows);
-    RunOwnCopy(XlsReadingArgument, descriptor, ReadingLimits,
-               [&](const char *data, qint64 size) { frames.Add(data, size); });
+    try {
+        RunOwnCopy(XlsReadingArgument, descriptor, ReadingLimits,
+                   [&](const char *data, qint64 size) { frames.Add(data, size); });
+    } catch (const OwnCopyFailure &failure) {
+        Refuse(QString::fromUtf8(failure.what()));
+    }
     frames.Finish();
     return table;
 }
