@@ -95,6 +95,17 @@ private:
     quint64 m_parts = 0;
 };
 
+// The part fills exactly the size the archive gives it: no byte less, none after.
+void ReadExactly(PackagePart &part, char *into, qint64 size, const char *name)
+{
+    qint64 read = 0;
+    for (qint64 count; read < size && (count = part.Read(into + read, size - read)) > 0;)
+        read += count;
+    char beyond;
+    if (read < size || part.Read(&beyond, 1) != 0)
+        Damaged(QStringLiteral("%1 не той длины, что записана в архиве").arg(QString::fromUtf8(name)));
+}
+
 } // namespace
 
 PackagePart::PackagePart(zip_t *zip, const zip_stat_t &stat)
@@ -169,21 +180,15 @@ QByteArray WorkbookPackage::XmlParts() const
         CheckPartsSize(claimed);
         parts.push_back(stat);
     }
-    StoredArchive archive(claimed + 1024 * qint64(parts.size()));
+    constexpr qint64 HeadersPerPart = 2 * (46 + 256); // a local and a central header, a long name each
+    StoredArchive archive(claimed + HeadersPerPart * qint64(parts.size()));
     for (const zip_stat_t &stat : parts) {
-        PackagePart reader(m_zip, stat);
+        PackagePart part(m_zip, stat);
+        archive.StartPart(QByteArray(stat.name), stat.crc, quint32(stat.size));
         QByteArray &data = archive.Data();
-        const QByteArray name(stat.name);
-        archive.StartPart(name, stat.crc, quint32(stat.size));
         const qsizetype start = data.size();
         data.resize(start + qsizetype(stat.size));
-        qint64 read = 0;
-        for (qint64 count; read < qint64(stat.size)
-                           && (count = reader.Read(data.data() + start + read, qint64(stat.size) - read)) > 0;)
-            read += count;
-        char beyond;
-        if (read < qint64(stat.size) || reader.Read(&beyond, 1) != 0)
-            Damaged(QStringLiteral("%1 не той длины, что записана в архиве").arg(QString::fromUtf8(stat.name)));
+        ReadExactly(part, data.data() + start, qint64(stat.size), stat.name);
     }
     return archive.Finish();
 }
