@@ -226,6 +226,20 @@ QByteArray odsWithContent(const QString &path, const QByteArray &from, const QBy
     return changed.open(QIODevice::ReadOnly) ? changed.readAll() : QByteArray();
 }
 
+// The bytes of a written list without one of its parts.
+QByteArray odsWithout(const QString &path, const QString &part)
+{
+    writeOdsList(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<PackageEntry> entries = ReadZipPackage(file.readAll());
+    entries.removeIf([&](const PackageEntry &entry) { return entry.name == part; });
+    WriteZipPackage(path, entries);
+    QFile changed(path);
+    return changed.open(QIODevice::ReadOnly) ? changed.readAll() : QByteArray();
+}
+
 } // namespace
 
 class TestSheetReader : public QObject {
@@ -335,6 +349,10 @@ private slots:
             << "family.ods" << odsWithContent(path("whole.ods"), "table-column", ">able-column")
             << "повреждён или не является файлом OpenDocument (.ods): в content.xml неизвестное семейство стилей "
                "«>able-column»";
+        QTest::newRow("ods without its cells")
+            << "nocontent.ods" << odsWithout(path("whole.ods"), "content.xml")
+            << "повреждён или не является файлом OpenDocument (.ods): нет части content.xml, в которой хранятся "
+               "ячейки";
         QTest::newRow("random bytes as xls") << "random.xls" << random << "повреждён";
         QTest::newRow("empty csv") << "empty.csv" << QByteArray("") << "пуст";
         QTest::newRow("csv of blank lines") << "blank.csv" << QByteArray("\n;;\n\n") << "нет ни одной строки";

@@ -114,4 +114,6 @@ void CheckOdsParts(const WorkbookPackage &package)
     for (const char *name : StyledParts)
         if (const std::unique_ptr<PackagePart> part = package.Part(name))
             CheckXml(*part, name);
+        else if (name == StyledParts.front()) // the cells themselves; styles.xml may be left out
+            Refuse(QStringLiteral("нет части content.xml, в которой хранятся ячейки"));
 }
