@@ -159,6 +159,35 @@ private slots:
         QCOMPARE(pageLines(report.PlainText()), expected);
     }
 
+    void textPagesSeparatedByAFormFeedLine_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QList<QStringList>>("pages");
+        QTest::newRow("two pages")
+            << R"(<div data-page=""><p>(человек)</p></div><div data-page=""><p>3. Структура</p></div>)"
+            << QList<QStringList>{{"(человек)"}, {"3. Структура"}};
+        QTest::newRow("a page ending with an empty line")
+            << R"(<div data-page=""><p>первая</p><p></p></div><div data-page=""><p>вторая</p></div>)"
+            << QList<QStringList>{{"первая"}, {"вторая"}};
+        QTest::newRow("three pages, a table on the first")
+            << R"(<div data-page=""><table><tr><td>а</td><td>б</td></tr></table></div>)"
+               R"(<div data-page=""><p>вторая</p></div><div data-page=""><p>третья</p></div>)"
+            << QList<QStringList>{{"а", "б"}, {"вторая"}, {"третья"}};
+    }
+    void textPagesSeparatedByAFormFeedLine()
+    {
+        QFETCH(QString, body);
+        QFETCH(QList<QStringList>, pages);
+        const QString path = m_dir.filePath("pages.txt");
+        ReportEngine::Prepare(templateFile("pages.html", "<html><body>" + body + "</body></html>"), datasets())
+            .WriteByExtension(path);
+        const QStringList lines = QString::fromUtf8(testsupport::readFile(path)).split(QLatin1Char('\n'));
+        for (const QString &line : lines)
+            QVERIFY2(!line.contains(QLatin1Char('\f')) || line == QLatin1String("\f"), qPrintable(line));
+        QCOMPARE(lines.count(QStringLiteral("\f")), pages.size() - 1);
+        QCOMPARE(pageLines(lines.join(QLatin1Char('\n'))), pages);
+    }
+
     void eachWriterWritesItsFile()
     {
         const PreparedReport report = structureReport();

@@ -178,10 +178,15 @@ std::unique_ptr<QTextDocument> PreparedReport::PageDocument(qsizetype page) cons
 
 QString PreparedReport::PlainText() const
 {
-    QStringList pages;
-    for (qsizetype page = 0; page < m_pages.size(); ++page)
-        pages.append(PageDocument(page)->toPlainText());
-    return pages.join(QLatin1Char('\f'));
+    // A form feed on a line of its own lets a line-oriented reader split the pages without cutting
+    // the last line of one page from the first line of the next.
+    QString text;
+    for (qsizetype page = 0; page < m_pages.size(); ++page) {
+        if (page > 0)
+            text += text.endsWith(QLatin1Char('\n')) ? QStringLiteral("\f\n") : QStringLiteral("\n\f\n");
+        text += PageDocument(page)->toPlainText();
+    }
+    return text;
 }
 
 // The writer paints into a device of the program's own: one it opened itself would say nothing of
