@@ -10,6 +10,7 @@
 #include "storage/values.h"
 #include "testsupport.h"
 
+#include <QFileInfo>
 #include <memory>
 
 namespace {
@@ -402,6 +403,53 @@ private slots:
         QFETCH(QDateTime, date);
         QFETCH(QString, text);
         QCOMPARE(DateText(date), text);
+    }
+
+    void exportNamesCarryTheStudent_data()
+    {
+        QTest::addColumn<QString>("fam");
+        QTest::addColumn<QString>("im");
+        QTest::addColumn<QString>("ot");
+        QTest::addColumn<bool>("card");
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("card") << "Иванов"
+                              << "Илья"
+                              << "Петрович" << true << "Карта диспансеризации студентов - Иванов И. П. 01.09.2026.pdf";
+        QTest::newRow("another student's card")
+            << "Кузнецова"
+            << "Ольга"
+            << "Ивановна" << true << "Карта диспансеризации студентов - Кузнецова О. И. 01.09.2026.pdf";
+        QTest::newRow("questionnaire, no patronymic")
+            << "Ахмедов"
+            << "Рустам"
+            << "" << false << "Анамнестическая анкета - Ахмедов Р. 01.09.2026.pdf";
+        QTest::newRow("slash and colon in the surname")
+            << "Римский/Корсаков:"
+            << "Ян"
+            << "" << true << "Карта диспансеризации студентов - Римский_Корсаков_ Я. 01.09.2026.pdf";
+    }
+    void exportNamesCarryTheStudent()
+    {
+        QFETCH(QString, fam);
+        QFETCH(QString, im);
+        QFETCH(QString, ot);
+        QFETCH(bool, card);
+        QFETCH(QString, fileName);
+        TSQLPatients student;
+        student.Fam = fam;
+        student.Im = im;
+        student.Ot = ot;
+        student.Sex = "М";
+        const qint64 id = addStudent(student);
+        const PreparedReport report =
+            card ? ReportEngine::Prepare(CardTemplate, {udsCardGetValue(*m_client, id)})
+                 : ReportEngine::Prepare(AnketaTemplate, {udsAnketaGetValue(*m_client, id, false)});
+        const QString title = StudentReportTitle(*m_client, id, report.Title());
+        const QString path = PreviewDialog::QuickExportPath(m_dir.path(), title, QDate(2026, 9, 1));
+        QCOMPARE(QFileInfo(path).fileName(), fileName);
+        QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(m_dir.path()).absoluteFilePath());
+        report.WriteByExtension(path);
+        QVERIFY(QFileInfo::exists(path));
     }
 
     void emptyListIsRefused()

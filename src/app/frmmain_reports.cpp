@@ -33,7 +33,9 @@ void TfrmMain::printStudentReport(const QString &templateResource,
     }
     guarded([&] {
         const qint64 id = m_listPage->Grid()->SelectedId();
-        m_dialogs.ShowReport(this, prepareReport(templateResource, {dataset(client(), id)}), reportPreviewContext());
+        PreparedReport report = prepareReport(templateResource, {dataset(client(), id)});
+        report.SetTitle(StudentReportTitle(client(), id, report.Title()));
+        m_dialogs.ShowReport(this, std::move(report), reportPreviewContext());
     });
 }
 

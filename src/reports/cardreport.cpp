@@ -290,3 +290,15 @@ ReportDataset udsAnketaGetValue(StorageClient &client, qint64 studentId, bool sh
 {
     return StudentDataset(QStringLiteral("anketa"), Anketa(), client, studentId, shortAnketa);
 }
+
+QString StudentReportTitle(StorageClient &client, qint64 studentId, const QString &title)
+{
+    TSQLPatients student;
+    if (studentId == 0 || !client.Retrieve(studentId, student))
+        return title;
+    QString name = student.Fam.trimmed();
+    for (const QString &part : {student.Im.trimmed(), student.Ot.trimmed()})
+        if (!part.isEmpty())
+            name += QLatin1Char(' ') + part.front() + QLatin1Char('.');
+    return name.isEmpty() ? title : title + QStringLiteral(" - ") + name;
+}

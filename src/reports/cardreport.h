@@ -31,6 +31,11 @@ QString HomeAddress(const TSQLPatients &student);
 // The short form leaves out every line answered "Н" or without an answer, headings included.
 QString QuestionnaireText(const QString &answers, bool shortForm);
 
+// The printout's title followed by the student's surname and initials ("Карта диспансеризации студентов -
+// Петрова А. С."), so that the exports of two students' printouts are proposed under different names.
+// A student who is not stored leaves the title as it is.
+QString StudentReportTitle(StorageClient &client, qint64 studentId, const QString &title);
+
 // Dataset "card" for the student with the ID (none answers nothing). Besides the values it answers
 // the visibility of its blocks: the examination lines for a student who passed, mDontPass otherwise.
 ReportDataset udsCardGetValue(StorageClient &client, qint64 studentId);

@@ -22,6 +22,8 @@ public:
     PreparedReport(QString title, QPageLayout layout, QString style, QList<PreparedPage> pages);
 
     const QString &Title() const { return m_title; }
+    // The title names the files an export proposes; a printout of one person adds whose it is.
+    void SetTitle(QString title) { m_title = std::move(title); }
     const QPageLayout &PageLayout() const { return m_layout; }
     qsizetype PageCount() const { return m_pages.size(); }
 
@@ -30,7 +32,7 @@ public:
 
     // A page as one document, footer after the content (the shape the text and sheet writers read).
     std::unique_ptr<QTextDocument> PageDocument(qsizetype page) const;
-    // The pages' plain text, a form feed between two pages.
+    // The pages' plain text, a form feed on a line of its own between two pages.
     QString PlainText() const;
 
     // Each writer writes beside the file and puts it in place only when whole; it throws
