@@ -82,13 +82,23 @@ QList<T> inDrawingOrder(const CampaignChart &chart, QList<T> list)
     return list;
 }
 
+// Counts are whole: a tick between two whole numbers would print its label rounded to a neighbour's
+// ("0, 0, 1, 1"), so the step is a whole 1, 2 or 5 times a power of ten and the top a multiple of it.
 QValueAxis *countAxis(const QString &title, int largest)
 {
+    constexpr int MostSteps = 5;
+    const int top = std::max(largest, 1);
+    int step = 1;
+    for (int scale = 1; top > step * MostSteps; scale *= 10)
+        for (int factor : {1, 2, 5})
+            if (top > step * MostSteps)
+                step = factor * scale;
+    const int steps = (top + step - 1) / step;
     auto *axis = new QValueAxis;
     axis->setTitleText(title);
     axis->setLabelFormat(QStringLiteral("%d"));
-    axis->setRange(0, std::max(largest, 1));
-    axis->applyNiceNumbers();
+    axis->setRange(0, steps * step);
+    axis->setTickCount(steps + 1);
     return axis;
 }
 
