@@ -200,6 +200,50 @@ void appendToPart(const QString &path, const QString &part, const QByteArray &ta
     WriteZipPackage(path, entries);
 }
 
+// A workbook as a library writing the XML itself makes it: parts named by absolute targets, texts
+// in the cells themselves, and `styles` (an xf showing a date, when not empty) beside the sheet.
+void writeHandmadeXlsx(const QString &path, const QByteArray &rows, const QByteArray &styles)
+{
+    const QByteArray main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const QByteArray relations = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    QList<PackageEntry> entries{
+        {"[Content_Types].xml",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+         "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+         "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+         "<Override PartName=\"/xl/workbook.xml\" "
+         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+         "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
+         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+         "<Override PartName=\"/xl/styles.xml\" "
+         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
+         "</Types>"},
+        {"_rels/.rels", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                        "<Relationship Id=\"rId1\" Type=\""
+                            + relations + "/officeDocument\" Target=\"/xl/workbook.xml\"/></Relationships>"},
+        {"xl/workbook.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook xmlns=\"" + main + "\" xmlns:r=\""
+                                + relations
+                                + "\"><sheets><sheet name=\"Лист1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" Type=\""
+             + relations + "/worksheet\" Target=\"/xl/worksheets/sheet1.xml\"/>"
+             + (styles.isEmpty()
+                    ? QByteArray()
+                    : "<Relationship Id=\"rId2\" Type=\"" + relations + "/styles\" Target=\"/xl/styles.xml\"/>")
+             + "</Relationships>"},
+        {"xl/worksheets/sheet1.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"" + main
+                                         + "\"><sheetData>" + rows + "</sheetData></worksheet>"},
+    };
+    if (!styles.isEmpty())
+        entries.append({"xl/styles.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><styleSheet xmlns=\"" + main + "\">"
+                                             + styles + "</styleSheet>"});
+    WriteZipPackage(path, entries);
+}
+
 // `lines` lines of `line` each, under one headings line.
 QByteArray csvOf(const QByteArray &line, qsizetype lines)
 {
@@ -263,6 +307,43 @@ private slots:
         QVERIFY(ivanov[5].isNumber);
         QCOMPARE(ivanov[5].number, 12.5);
         QCOMPARE(table.rows[4][3].number, March15 + 3);
+    }
+
+    void handmadeXlsx_data()
+    {
+        QTest::addColumn<QByteArray>("rows");
+        QTest::addColumn<QByteArray>("styles");
+        QTest::addColumn<QList<QStringList>>("shown");
+        const QByteArray headings = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Фамилия</t></is></c>"
+                                    "<c r=\"B1\" t=\"inlineStr\"><is><t>Курс</t></is></c>"
+                                    "<c r=\"C1\" t=\"inlineStr\"><is><t>Дата рождения</t></is></c></row>";
+        const QList<QStringList> list{{"Фамилия", "Курс", "Дата рождения"}, {"Иванов", "3", "15.03.2023"}};
+        QTest::newRow("inline texts, a date by its style")
+            << headings
+                   + "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>Иванов</t></is></c>"
+                     "<c r=\"B2\"><v>3</v></c><c r=\"C2\" s=\"1\"><v>45000</v></c></row>"
+            << QByteArray("<cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\" applyNumberFormat=\"1\"/>"
+                          "</cellXfs>")
+            << list;
+        QTest::newRow("a text in runs of two fonts, no styles")
+            << headings
+                   + "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><r><t>Ива</t></r>"
+                     "<r><rPr><b/></rPr><t>нов</t></r></is></c><c r=\"B2\" t=\"n\"><v>3</v></c>"
+                     "<c r=\"C2\"><v>45000</v></c></row>"
+            << QByteArray() << QList<QStringList>{list[0], {"Иванов", "3", "45000"}};
+    }
+
+    void handmadeXlsx()
+    {
+        QFETCH(QByteArray, rows);
+        QFETCH(QByteArray, styles);
+        QFETCH(QList<QStringList>, shown);
+        writeHandmadeXlsx(path("handmade.xlsx"), rows, styles);
+        const SheetTable table = ReadSheet(path("handmade.xlsx"));
+        QCOMPARE(texts(table), shown);
+        QVERIFY(!table.rows[1][0].isNumber);
+        QVERIFY(table.rows[1][1].isNumber);
+        QCOMPARE(table.rows[1][2].number, March15);
     }
 
     void odsFirstSheetWithNumbersAndDates()

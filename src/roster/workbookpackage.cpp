@@ -2,9 +2,15 @@
 #include "roster/listlimits.h"
 #include "roster/sheet.h"
 
+#include <QRegularExpression>
 #include <QString>
+#include <QStringList>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -95,6 +101,134 @@ private:
     quint64 m_parts = 0;
 };
 
+bool IsRelationshipsPart(const QString &name)
+{
+    return name.endsWith(QLatin1String(".rels"), Qt::CaseInsensitive);
+}
+
+quint32 Crc32(const QByteArray &bytes)
+{
+    static const std::array<quint32, 256> table = [] {
+        std::array<quint32, 256> values{};
+        for (quint32 byte = 0; byte < 256; ++byte) {
+            quint32 value = byte;
+            for (int bit = 0; bit < 8; ++bit)
+                value = value & 1 ? 0xEDB88320 ^ (value >> 1) : value >> 1;
+            values[byte] = value;
+        }
+        return values;
+    }();
+    quint32 crc = 0xFFFFFFFF;
+    for (const char c : bytes)
+        crc = table[(crc ^ uchar(c)) & 0xFF] ^ (crc >> 8);
+    return ~crc;
+}
+
+// An absolute part name ("/xl/worksheets/sheet1.xml") as the path from the folder of the part the
+// relationships belong to: liborcus finds a part only by a relative target.
+QString RelativeTarget(const QString &relationshipsPart, const QString &absolute)
+{
+    QStringList from = relationshipsPart.split(QLatin1Char('/'));
+    from.removeLast(); // the relationships file
+    if (!from.isEmpty())
+        from.removeLast(); // its "_rels" folder
+    QStringList to = absolute.mid(1).split(QLatin1Char('/'));
+    while (!from.isEmpty() && to.size() > 1 && from.first() == to.first()) {
+        from.removeFirst();
+        to.removeFirst();
+    }
+    return QStringLiteral("../").repeated(from.size()) + to.join(QLatin1Char('/'));
+}
+
+// The relationships with every target inside the package named relatively; an external target
+// stays as it is.
+QByteArray WithRelativeTargets(const QString &name, const QByteArray &xml)
+{
+    static const QRegularExpression relationship(QStringLiteral("<(?:\\w+:)?Relationship\\b[^>]*>"));
+    static const QRegularExpression absolute(QStringLiteral("(\\bTarget\\s*=\\s*)([\"'])/([^\"']*)\\2"));
+    static const QRegularExpression external(QStringLiteral("\\bTargetMode\\s*=\\s*[\"']External[\"']"));
+    const QString text = QString::fromUtf8(xml);
+    QString result;
+    qsizetype copied = 0;
+    for (const QRegularExpressionMatch &element : relationship.globalMatch(text)) {
+        const QString tag = element.captured();
+        const QRegularExpressionMatch target = absolute.match(tag);
+        if (!target.hasMatch() || external.match(tag).hasMatch())
+            continue;
+        result += QStringView(text).mid(copied, element.capturedStart() + target.capturedStart(3) - 1 - copied);
+        result += RelativeTarget(name, QLatin1Char('/') + target.captured(3));
+        copied = element.capturedStart() + target.capturedEnd(3);
+    }
+    if (copied == 0)
+        return xml;
+    result += QStringView(text).mid(copied);
+    return result.toUtf8();
+}
+
+// The text of an inline string, its runs in other fonts joined and its phonetic reading left out.
+QString InlineText(QXmlStreamReader &reader)
+{
+    QString text;
+    int phonetic = 0;
+    while (reader.readNextStartElement() || (reader.isEndElement() && reader.name() != QLatin1String("c"))) {
+        if (reader.isEndElement()) {
+            phonetic -= reader.name() == QLatin1String("rPh");
+            continue;
+        }
+        if (reader.name() == QLatin1String("rPh"))
+            ++phonetic;
+        else if (reader.name() == QLatin1String("t")) {
+            const QString run = reader.readElementText(QXmlStreamReader::IncludeChildElements);
+            if (phonetic == 0)
+                text += run;
+        }
+    }
+    return text;
+}
+
+// A sheet with each cell's own text (t="inlineStr") made a kept formula result: liborcus skips
+// inline strings, but a formula cell shows the text its file keeps, and the program computes
+// nothing.
+QByteArray WithoutInlineStrings(const QString &name, const QByteArray &xml)
+{
+    QXmlStreamReader reader(xml);
+    QByteArray result;
+    result.reserve(xml.size());
+    QXmlStreamWriter writer(&result);
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.name() == QLatin1String("c")
+            && reader.attributes().value(QLatin1String("t")) == QLatin1String("inlineStr")) {
+            const QString ns = reader.namespaceUri().toString();
+            writer.writeStartElement(ns, QStringLiteral("c"));
+            for (const QXmlStreamAttribute &attribute : reader.attributes())
+                if (attribute.qualifiedName() == QLatin1String("t"))
+                    writer.writeAttribute(QStringLiteral("t"), QStringLiteral("str"));
+                else
+                    writer.writeAttribute(attribute);
+            const QString text = InlineText(reader);
+            writer.writeTextElement(ns, QStringLiteral("f"), QStringLiteral("\"\""));
+            writer.writeTextElement(ns, QStringLiteral("v"), text);
+            writer.writeEndElement();
+        } else if (!reader.hasError()) {
+            writer.writeCurrentToken(reader);
+        }
+    }
+    if (reader.hasError())
+        Damaged(QStringLiteral("не читается XML части %1").arg(name));
+    return result;
+}
+
+// The part as liborcus reads it, when it must be changed for that.
+std::optional<QByteArray> ForLiborcus(const QString &name, const QByteArray &xml)
+{
+    if (IsRelationshipsPart(name))
+        return WithRelativeTargets(name, xml);
+    if (xml.contains("inlineStr"))
+        return WithoutInlineStrings(name, xml);
+    return std::nullopt;
+}
+
 // The part fills exactly the size the archive gives it: no byte less, none after.
 void ReadExactly(PackagePart &part, char *into, qint64 size, const char *name)
 {
@@ -184,11 +318,16 @@ QByteArray WorkbookPackage::XmlParts() const
     StoredArchive archive(claimed + HeadersPerPart * qint64(parts.size()));
     for (const zip_stat_t &stat : parts) {
         PackagePart part(m_zip, stat);
-        archive.StartPart(QByteArray(stat.name), stat.crc, quint32(stat.size));
-        QByteArray &data = archive.Data();
-        const qsizetype start = data.size();
-        data.resize(start + qsizetype(stat.size));
-        ReadExactly(part, data.data() + start, qint64(stat.size), stat.name);
+        const QString name = QString::fromUtf8(stat.name);
+        QByteArray xml(qsizetype(stat.size), Qt::Uninitialized);
+        ReadExactly(part, xml.data(), xml.size(), stat.name);
+        if (std::optional<QByteArray> rewritten = ForLiborcus(name, xml)) {
+            archive.StartPart(QByteArray(stat.name), Crc32(*rewritten), quint32(rewritten->size()));
+            archive.Data().append(*rewritten);
+        } else {
+            archive.StartPart(QByteArray(stat.name), stat.crc, quint32(stat.size));
+            archive.Data().append(xml);
+        }
     }
     return archive.Finish();
 }

@@ -38,7 +38,8 @@ public:
 
     // The part, to be read as it unpacks; null when the package has no such part.
     std::unique_ptr<PackagePart> Part(const char *name) const;
-    // Every XML part (.xml, .rels) in an archive that stores them unpacked. Throws ListTooLarge for
+    // Every XML part (.xml, .rels) in an archive that stores them unpacked, in the forms liborcus
+    // reads: relationships with relative targets, sheets without inline strings. Throws ListTooLarge for
     // a part, or all of them together, past the limits, DamagedPartError for one that does not
     // unpack.
     QByteArray XmlParts() const;
