@@ -85,6 +85,10 @@ const PrintedForm &form(const QList<PrintedForm> &forms, const QString &name)
     qFatal("no form %s", qPrintable(name));
 }
 
+const QString CoursePlan = "Подлежат (как в «Отчете о результатах»)";
+const QString CoursePassed = "Прошли (как п. 2 «Сведений»)";
+const QString CourseNotPassed = "Не прошли (с прошедшими — «Число осмотренных»)";
+
 const CampaignSeries &series(const CampaignChart &chart, const QString &name)
 {
     for (const CampaignSeries &s : chart.series)
@@ -210,8 +214,8 @@ private slots:
         const CampaignChart courses = chart(charts(centre), "courses");
         const FormPreparation stud = prepare(StudentForms(), "stud", context(centre));
         const FormPreparation pril4 = prepare(ResultsForms(), "pril4", context(centre));
-        const CampaignSeries &plan = series(courses, "План"), &examined = series(courses, "Осмотрено"),
-                             &notPassed = series(courses, "Не прошли");
+        const CampaignSeries &plan = series(courses, CoursePlan), &examined = series(courses, CoursePassed),
+                             &notPassed = series(courses, CourseNotPassed);
         QCOMPARE(courses.categories.size(), Numerals.size());
         for (int k = 0; k < Numerals.size(); ++k) {
             QCOMPARE(plan.values[k], ask(stud, "PrilStud", "PlanStud" + Numerals[k]).toInt());
@@ -226,6 +230,43 @@ private slots:
         QCOMPARE(courses.categories[1], centre ? "Курс II (27 %)" : "Курс II (75 %)");
         QCOMPARE(examined.tips[2], centre ? "Курс III: осмотрено 1 из 3 (33 %), не прошли 1"
                                           : "Курс III: осмотрено 1 из 3 (33 %), не прошли 1");
+    }
+
+    // Each series of the courses chart names the form that prints its number, and that form's
+    // figure is the series' sum: the plan of years II … V and those who passed are form 4's, and
+    // the results report's examined are those who passed and those who did not.
+    void courseSeriesNameTheirForms_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("figure");
+        QTest::addColumn<int>("firstCourse");
+        QTest::newRow("plan") << QStringList{CoursePlan} << "PlanStudAll" << 1;
+        QTest::newRow("passed") << QStringList{CoursePassed} << "PAll" << 0;
+        QTest::newRow("the results report's examined") << QStringList{CoursePassed, CourseNotPassed} << "StudAll" << 0;
+    }
+    void courseSeriesNameTheirForms()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QString, figure);
+        QFETCH(int, firstCourse);
+        const CampaignChart courses = chart(charts(false), "courses");
+        QStringList shown;
+        for (const CampaignSeries &s : courses.series)
+            shown << s.name;
+        int total = 0;
+        for (const QString &name : names) {
+            QVERIFY2(shown.contains(name), qPrintable(shown.join(" | ")));
+            total += sum(series(courses, name).values.mid(firstCourse));
+        }
+        const FormPreparation stud = prepare(StudentForms(), "stud", context(false));
+        const FormPreparation pril4 = prepare(ResultsForms(), "pril4", context(false));
+        int printed = 0;
+        if (figure == "StudAll")
+            for (int k = firstCourse; k < Numerals.size(); ++k)
+                printed += ask(stud, "PrilStud", "Stud" + Numerals[k]).toInt();
+        else
+            printed = ask(pril4, "Pril4", figure).toInt();
+        QCOMPARE(total, printed);
     }
 
     void groupsAreForm4s()
@@ -387,14 +428,14 @@ private slots:
         for (int g = 0; g < Numerals.size(); ++g) {
             QCOMPARE(series(groups, "Юноши").values[g], ask(pril4, "Pril4", "GrZdor" + Numerals[g] + "M").toInt());
             QCOMPARE(series(groups, "Девушки").values[g], ask(pril4, "Pril4", "GrZdor" + Numerals[g] + "W").toInt());
-            QCOMPARE(series(courses, "Осмотрено").values[g] + series(courses, "Не прошли").values[g],
+            QCOMPARE(series(courses, CoursePassed).values[g] + series(courses, CourseNotPassed).values[g],
                      ask(stud, "PrilStud", "Stud" + Numerals[g]).toInt());
         }
         QCOMPARE(series(groups, "Юноши").values, (QList<int>{1, 1, 0, 0, 0}));
         QCOMPARE(series(groups, "Девушки").values, (QList<int>{1, 0, 0, 0, 1}));
-        QCOMPARE(series(courses, "Осмотрено").values, (QList<int>{1, 2, 0, 1, 1}));
-        QCOMPARE(series(courses, "Не прошли").values, (QList<int>{0, 0, 1, 0, 0}));
-        QCOMPARE(sum(series(courses, "Осмотрено").values), ask(pril4, "Pril4", "PAll").toInt());
+        QCOMPARE(series(courses, CoursePassed).values, (QList<int>{1, 2, 0, 1, 1}));
+        QCOMPARE(series(courses, CourseNotPassed).values, (QList<int>{0, 0, 1, 0, 0}));
+        QCOMPARE(sum(series(courses, CoursePassed).values), ask(pril4, "Pril4", "PAll").toInt());
     }
 
     // An МО's installation has no МО chart; an empty database charts nothing but says why.
@@ -409,7 +450,7 @@ private slots:
         QCOMPARE(chart(all, "institutions").note, "Списки учебных заведений не загружены");
         QVERIFY(chart(all, "weekly").weeks.isEmpty());
         QVERIFY(!chart(all, "weekly").pace);
-        QCOMPARE(sum(series(chart(all, "courses"), "Осмотрено").values), 0);
+        QCOMPARE(sum(series(chart(all, "courses"), CoursePassed).values), 0);
         QCOMPARE(DefaultCampaignDeadline(QDate(2026, 3, 4)), QDate(2026, 12, 31));
     }
 };

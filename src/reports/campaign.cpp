@@ -260,6 +260,7 @@ QString percentText(int count, int whole)
 // The words of a chart of plan and fact.
 struct PlanFactWords {
     const char *planSeries;
+    const char *examinedSeries;
     const char *notExaminedSeries;
     const char *notExaminedTip;
 };
@@ -299,7 +300,8 @@ void addPlanFactSeries(CampaignChart &chart, const QList<PlanFact> &rows, const 
     chart.series << seriesOf(
         QString::fromUtf8(words.planSeries), rows, [](const PlanFact &r) { return r.plan; }, tip)
                  << seriesOf(
-                        QStringLiteral("Осмотрено"), rows, [](const PlanFact &r) { return r.examined; }, tip)
+                        QString::fromUtf8(words.examinedSeries), rows, [](const PlanFact &r) { return r.examined; },
+                        tip)
                  << seriesOf(
                         QString::fromUtf8(words.notExaminedSeries), rows,
                         [](const PlanFact &r) { return r.notExamined; }, tip);
@@ -311,7 +313,12 @@ QString examinedOfPlan(int examined, int plan)
                     : QStringLiteral("осмотрено %1, плана нет").arg(examined);
 }
 
-const PlanFactWords PassWords{"План", "Не прошли", "не прошли"};
+const PlanFactWords PassWords{"План", "Осмотрено", "Не прошли", "не прошли"};
+
+// A statistician holds the chart against the forms: each series says which form prints its number,
+// the more so as the results report's "Число осмотренных" counts those who did not pass as well.
+const PlanFactWords CourseWords{"Подлежат (как в «Отчете о результатах»)", "Прошли (как п. 2 «Сведений»)",
+                                "Не прошли (с прошедшими — «Число осмотренных»)", "не прошли"};
 
 CampaignChart coursesChart(const CampaignFigures &f, const CampaignDates &)
 {
@@ -323,7 +330,7 @@ CampaignChart coursesChart(const CampaignFigures &f, const CampaignDates &)
                         CampaignChartKind::Columns,
                         QStringLiteral("Курс"),
                         QStringLiteral("Студентов")};
-    addPlanFactSeries(chart, f.courses, PassWords);
+    addPlanFactSeries(chart, f.courses, CourseWords);
     return chart;
 }
 
@@ -346,7 +353,7 @@ CampaignChart institutionsChart(const CampaignFigures &f, const CampaignDates &)
                         CampaignChartKind::Bars,
                         QStringLiteral("Учебное заведение"),
                         QStringLiteral("Студентов")};
-    addPlanFactSeries(chart, f.institutions, {"Ожидается по списку", "Не явились", "не явились"});
+    addPlanFactSeries(chart, f.institutions, {"Ожидается по списку", "Осмотрено", "Не явились", "не явились"});
     return chart;
 }
 
