@@ -408,6 +408,41 @@ private slots:
                 QVERIFY(!cell.isNumber);
     }
 
+    void csvUnclosedQuote_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QList<QStringList>>("rows");
+        QTest::addColumn<int>("damagedRow");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a quote of a later line")
+            << QByteArray("Фамилия;Имя;Курс\nЁлкина;Анна;3\nИванов;\"Пётр;2\nСидоров;Олег;1\nКим;\"Ли\";4\n")
+            << QList<QStringList>{{"Фамилия", "Имя", "Курс"},
+                                  {"Ёлкина", "Анна", "3"},
+                                  {"Иванов", "\"Пётр", "2"},
+                                  {"Сидоров", "Олег", "1"},
+                                  {"Ким", "Ли", "4"}}
+            << 2 << "кавычка, открытая в строке 3, не закрыта";
+        QTest::newRow("no quote after it, below a field of two lines")
+            << QByteArray("Фамилия;Примечание\nЁлкина;\"две\nстроки\"\nИванов;\"Пётр\nСидоров;Олег")
+            << QList<QStringList>{{"Фамилия", "Примечание"},
+                                  {"Ёлкина", "две\nстроки"},
+                                  {"Иванов", "\"Пётр"},
+                                  {"Сидоров", "Олег"}}
+            << 2 << "кавычка, открытая в строке 4, не закрыта";
+    }
+
+    void csvUnclosedQuote()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QList<QStringList>, rows);
+        QFETCH(int, damagedRow);
+        QFETCH(QString, reason);
+        writeFile(path("quote.csv"), bytes);
+        const SheetTable table = ReadSheet(path("quote.csv"));
+        QCOMPARE(texts(table), rows);
+        QCOMPARE(table.damagedRows, (QHash<qsizetype, QString>{{damagedRow, reason}}));
+    }
+
     void unreadable_data()
     {
         QTest::addColumn<QString>("name");

@@ -74,6 +74,8 @@ public:
             return false;
         m_field.clear();
         m_fieldAhead = false;
+        if (m_endsRecord)
+            m_unclosedOn = 0;
         if (m_at < m_text.size() && m_text[m_at] == '"')
             readQuoted();
         readPlain();
@@ -84,28 +86,38 @@ public:
     }
     std::string_view field() const { return m_field; }
     bool endsRecord() const { return m_endsRecord; }
+    // The line where a quote of the record's fields opened and never closed, 0 for none; the
+    // record then ends with that line, its fields read as if unquoted.
+    qint64 unclosedOn() const { return m_unclosedOn; }
 
 private:
+    // A quote that closes on a later line only where a field may end: another quote there opens
+    // the field of a later line, and the quote left open is the damage of its own line alone.
     void readQuoted()
     {
         const qint64 openedOn = m_line;
-        for (size_t from = ++m_at;;) {
+        std::string field;
+        bool spansLines = false;
+        for (size_t from = m_at + 1;;) {
             const size_t quote = m_text.find('"', from);
-            if (quote == std::string_view::npos)
-                throw DamagedPartError(QStringLiteral("кавычка, открытая в строке %1, не закрыта")
-                                           .arg(GroupedNumber(openedOn))
-                                           .toStdString());
-            countLines(m_text.substr(from, quote - from));
-            m_field.append(m_text.substr(from, quote - from));
-            if (quote + 1 < m_text.size() && m_text[quote + 1] == '"') {
-                m_field.push_back('"');
+            spansLines = spansLines || m_text.substr(from, quote - from).find('\n') != std::string_view::npos;
+            if (quote != std::string_view::npos && quote + 1 < m_text.size() && m_text[quote + 1] == '"') {
+                field.append(m_text.substr(from, quote - from)).push_back('"');
                 from = quote + 2;
                 continue;
             }
+            if (quote == std::string_view::npos || (spansLines && !endsField(quote + 1))) {
+                m_unclosedOn = openedOn;
+                return;
+            }
+            field.append(m_text.substr(from, quote - from));
+            countLines(m_text.substr(m_at, quote - m_at));
+            m_field = std::move(field);
             m_at = quote + 1;
             return;
         }
     }
+    bool endsField(size_t at) const { return at >= m_text.size() || m_text[at] == m_delimiter || EndsLine(m_text[at]); }
     void readPlain()
     {
         size_t end = m_at;
@@ -132,6 +144,7 @@ private:
     qint64 m_line = 1;
     bool m_fieldAhead = false;
     bool m_endsRecord = false;
+    qint64 m_unclosedOn = 0;
     std::string m_field;
 };
 
@@ -195,6 +208,10 @@ SheetTable ReadCsvSheet(const QByteArray &bytes)
             table.rows.addText(column, utf8 ? fields.field() : windows1251.toUtf8(fields.field()));
         ++column;
         if (fields.endsRecord()) {
+            if (fields.unclosedOn() > 0)
+                table.damagedRows.insert(table.rows.size() - 1,
+                                         QStringLiteral("кавычка, открытая в строке %1, не закрыта")
+                                             .arg(GroupedNumber(fields.unclosedOn())));
             table.rows.widenRow(column);
             column = 0;
         }

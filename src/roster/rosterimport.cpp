@@ -449,6 +449,10 @@ RosterImportPlan PlanRosterImport(StorageClient &storage, const SheetTable &shee
         if (emptyRow(cells))
             continue;
         const int line = int(row) + 1;
+        if (const QString damaged = sheet.damagedRows.value(row); !damaged.isEmpty()) {
+            plan.rejected.append({line, textsOf(cells), damaged});
+            continue;
+        }
         TSQLRosters entry;
         if (const QString reason = reader.read(cells, entry); !reason.isEmpty()) {
             plan.rejected.append({line, textsOf(cells), reason});

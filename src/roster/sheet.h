@@ -1,5 +1,6 @@
 #pragma once
 // A spreadsheet's first sheet as a list was read from it, whatever the file's format.
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -98,6 +99,8 @@ private:
 
 struct SheetTable {
     SheetRows rows; // from the sheet's first row; empty trailing cells may be left out
+    // Rows kept as the file has them but read wrong, each with the Russian reason.
+    QHash<qsizetype, QString> damagedRows;
 };
 
 // A file that cannot be read as a list; what() is the Russian reason, naming the file.
