@@ -201,8 +201,9 @@ void appendToPart(const QString &path, const QString &part, const QByteArray &ta
 }
 
 // A workbook as a library writing the XML itself makes it: parts named by absolute targets, texts
-// in the cells themselves, and `styles` (an xf showing a date, when not empty) beside the sheet.
-void writeHandmadeXlsx(const QString &path, const QByteArray &rows, const QByteArray &styles)
+// in the cells themselves, and, when not empty, `styles` (an xf showing a date) and `strings` (the
+// shared ones) beside the sheet.
+void writeHandmadeXlsx(const QString &path, const QByteArray &rows, const QByteArray &styles, const QByteArray &strings)
 {
     const QByteArray main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
     const QByteArray relations = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
@@ -218,6 +219,8 @@ void writeHandmadeXlsx(const QString &path, const QByteArray &rows, const QByteA
          "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
          "<Override PartName=\"/xl/styles.xml\" "
          "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
+         "<Override PartName=\"/xl/sharedStrings.xml\" "
+         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>"
          "</Types>"},
         {"_rels/.rels", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
                         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
@@ -234,6 +237,9 @@ void writeHandmadeXlsx(const QString &path, const QByteArray &rows, const QByteA
              + (styles.isEmpty()
                     ? QByteArray()
                     : "<Relationship Id=\"rId2\" Type=\"" + relations + "/styles\" Target=\"/xl/styles.xml\"/>")
+             + (strings.isEmpty() ? QByteArray()
+                                  : "<Relationship Id=\"rId3\" Type=\"" + relations
+                                        + "/sharedStrings\" Target=\"/xl/sharedStrings.xml\"/>")
              + "</Relationships>"},
         {"xl/worksheets/sheet1.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"" + main
                                          + "\"><sheetData>" + rows + "</sheetData></worksheet>"},
@@ -241,6 +247,9 @@ void writeHandmadeXlsx(const QString &path, const QByteArray &rows, const QByteA
     if (!styles.isEmpty())
         entries.append({"xl/styles.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><styleSheet xmlns=\"" + main + "\">"
                                              + styles + "</styleSheet>"});
+    if (!strings.isEmpty())
+        entries.append({"xl/sharedStrings.xml",
+                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"" + main + "\">" + strings + "</sst>"});
     WriteZipPackage(path, entries);
 }
 
@@ -313,6 +322,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("rows");
         QTest::addColumn<QByteArray>("styles");
+        QTest::addColumn<QByteArray>("strings");
         QTest::addColumn<QList<QStringList>>("shown");
         const QByteArray headings = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Фамилия</t></is></c>"
                                     "<c r=\"B1\" t=\"inlineStr\"><is><t>Курс</t></is></c>"
@@ -324,21 +334,30 @@ private slots:
                      "<c r=\"B2\"><v>3</v></c><c r=\"C2\" s=\"1\"><v>45000</v></c></row>"
             << QByteArray("<cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\" applyNumberFormat=\"1\"/>"
                           "</cellXfs>")
-            << list;
+            << QByteArray() << list;
         QTest::newRow("a text in runs of two fonts, no styles")
             << headings
                    + "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><r><t>Ива</t></r>"
                      "<r><rPr><b/></rPr><t>нов</t></r></is></c><c r=\"B2\" t=\"n\"><v>3</v></c>"
                      "<c r=\"C2\"><v>45000</v></c></row>"
-            << QByteArray() << QList<QStringList>{list[0], {"Иванов", "3", "45000"}};
+            << QByteArray() << QByteArray() << QList<QStringList>{list[0], {"Иванов", "3", "45000"}};
+        QTest::newRow("shared headings, a text with its reading")
+            << QByteArray("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+                          "<c r=\"C1\" t=\"s\"><v>2</v></c></row>"
+                          "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>Иванов</t>"
+                          "<rPh sb=\"0\" eb=\"1\"><t>ИВАНОВ</t></rPh></is></c>"
+                          "<c r=\"B2\"><v>3</v></c><c r=\"C2\" s=\"1\"><v>45000</v></c></row>")
+            << QByteArray("<cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellXfs>")
+            << QByteArray("<si><t>Фамилия</t></si><si><t>Курс</t></si><si><t>Дата рождения</t></si>") << list;
     }
 
     void handmadeXlsx()
     {
         QFETCH(QByteArray, rows);
         QFETCH(QByteArray, styles);
+        QFETCH(QByteArray, strings);
         QFETCH(QList<QStringList>, shown);
-        writeHandmadeXlsx(path("handmade.xlsx"), rows, styles);
+        writeHandmadeXlsx(path("handmade.xlsx"), rows, styles, strings);
         const SheetTable table = ReadSheet(path("handmade.xlsx"));
         QCOMPARE(texts(table), shown);
         QVERIFY(!table.rows[1][0].isNumber);
