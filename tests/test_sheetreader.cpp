@@ -1,5 +1,7 @@
 #include "reports/engine/zippackage.h"
+#include "roster/rosterimport.h"
 #include "roster/sheetreader.h"
+#include "storage/localclient.h"
 
 #include <QDir>
 #include <QFile>
@@ -460,6 +462,23 @@ private slots:
         const SheetTable table = ReadSheet(path("quote.csv"));
         QCOMPARE(texts(table), rows);
         QCOMPARE(table.damagedRows, (QHash<qsizetype, QString>{{damagedRow, reason}}));
+    }
+
+    // The import leaves out the line of the open quote with its reason and adds the lines around it.
+    void importRejectsTheLineOfAnUnclosedQuote()
+    {
+        writeFile(path("import.csv"), "Фамилия;Имя;Отчество;Дата рождения;Пол;Курс\n"
+                                      "Петров;Петр;;01.02.2005;м;1\n"
+                                      "Иванов;\"Пётр;;01.02.2005;м;2\n"
+                                      "Сидоров;Олег;;01.02.2004;м;3\n");
+        const SheetTable table = ReadSheet(path("import.csv"));
+        LocalClient storage(path("import.db3"));
+        const RosterImportPlan plan =
+            PlanRosterImport(storage, table, RecogniseHeadings(table), {}, path("import.csv"), QDate(2024, 9, 1));
+        QCOMPARE(plan.entryLines, (QList<int>{2, 4}));
+        QCOMPARE(plan.rejected.size(), 1);
+        QCOMPARE(plan.rejected[0].line, 3);
+        QCOMPARE(plan.rejected[0].reason, QStringLiteral("кавычка, открытая в строке 3, не закрыта"));
     }
 
     void unreadable_data()
