@@ -305,6 +305,24 @@ private:
     std::unique_ptr<QThread> m_thread;
 };
 
+// The clients' run again while `Load` (made from its argument) goes on beside them, from an empty
+// МО of saves to every save checked; `done` reads the load before it ends.
+template <class Load, class Argument, class Done>
+Figures runBeside(StorageClient &checker, const QStringList &clientArgs, const Argument &argument, Done done)
+{
+    checker.Execute(QStringLiteral("DELETE FROM Patients WHERE MO = ?"), {SavedMO});
+    Figures result{};
+    {
+        const Load load(argument);
+        qint64 elapsedNs = 0;
+        const Latencies latencies = runClients(clientArgs, elapsedNs);
+        result = figures(latencies, elapsedNs);
+        done(load);
+    }
+    checkSaves(checker);
+    return result;
+}
+
 int runBenchmark()
 {
     QTemporaryDir dir;
@@ -341,31 +359,17 @@ int runBenchmark()
         printMark(QString::fromLatin1(KindNames[k]), served.kindP99Microseconds[k], QStringLiteral("floor"),
                   floor.kindP99Microseconds[k], FloorMark);
 
-    checker.Execute(QStringLiteral("DELETE FROM Patients WHERE MO = ?"), {SavedMO});
-    Figures besideLongRead{};
     int longReads = 0;
-    {
-        const LongReads reads(connector);
-        const Latencies besideLatencies = runClients(clientArgs, elapsedNs);
-        besideLongRead = figures(besideLatencies, elapsedNs);
-        longReads = reads.Answered();
-    }
-    checkSaves(checker);
+    const Figures besideLongRead = runBeside<LongReads>(checker, clientArgs, connector,
+                                                        [&](const LongReads &reads) { longReads = reads.Answered(); });
     print("server over TLS beside another computer's long reads", besideLongRead);
     out() << longReads << " long reads (" << LongRead << ") answered meanwhile" << Qt::endl;
     printMark(QStringLiteral("list loads beside long reads"), besideLongRead.kindP99Microseconds[ListLoad],
               QStringLiteral("quiet run"), served.kindP99Microseconds[ListLoad], LongReadMark);
 
-    checker.Execute(QStringLiteral("DELETE FROM Patients WHERE MO = ?"), {SavedMO});
-    Figures noisy{};
     int silentOpened = 0;
-    {
-        const SilentNoise noise(port);
-        const Latencies noisyLatencies = runClients(clientArgs, elapsedNs);
-        noisy = figures(noisyLatencies, elapsedNs);
-        silentOpened = noise.Opened();
-    }
-    checkSaves(checker);
+    const Figures noisy = runBeside<SilentNoise>(checker, clientArgs, port,
+                                                 [&](const SilentNoise &noise) { silentOpened = noise.Opened(); });
     print("server over TLS among silent connections", noisy);
     out() << silentOpened << " silent connections opened meanwhile, " << SilentConnections
           << " at a time; p99 ratio to the quiet run "

@@ -8,6 +8,7 @@
 #include "storage/remote/accesskey.h"
 #include "storage/remote/remoteclient.h"
 #include "storage/seeding.h"
+#include "studentrows.h"
 #include "testsupport.h"
 
 #include <QTcpServer>
@@ -16,17 +17,8 @@
 
 namespace {
 
-TSQLPatients student(const QString &fam)
-{
-    TSQLPatients s;
-    s.Fam = fam;
-    return s;
-}
-
-qint64 countOf(StorageClient &client, const QString &fam)
-{
-    return client.ExecuteList(QStringLiteral("SELECT count(*) FROM Patients WHERE Fam = ?"), {fam}).GetInt(1, 0);
-}
+using testsupport::countOf;
+using testsupport::student;
 
 } // namespace
 

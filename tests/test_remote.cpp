@@ -8,6 +8,7 @@
 #include "storage/remote/storageserver.h"
 #include "storage/remote/tlslistener.h"
 #include "storage/rowsnapshot.h"
+#include "studentrows.h"
 #include "testsupport.h"
 
 #include <QCborArray>
@@ -29,6 +30,9 @@
 // the server computer's own client over the local socket.
 namespace {
 
+using testsupport::countOf;
+using testsupport::student;
+
 const QString HoldTransaction = QStringLiteral("hold-transaction");
 
 // A runtime folder of our own, so that the local socket "zoriva" is the test server's alone.
@@ -37,19 +41,6 @@ QString runtimeFolder(const QString &folder)
     QDir().mkpath(folder);
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return folder;
-}
-
-TSQLPatients student(const QString &fam)
-{
-    TSQLPatients s;
-    s.Fam = fam;
-    s.Im = QStringLiteral("Иван");
-    return s;
-}
-
-qint64 countOf(StorageClient &client, const QString &fam)
-{
-    return client.ExecuteList(QStringLiteral("SELECT count(*) FROM Patients WHERE Fam = ?"), {fam}).GetInt(1, 0);
 }
 
 // Until the process has printed the text.

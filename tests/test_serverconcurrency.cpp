@@ -7,6 +7,7 @@
 #include "storage/remote/accesskey.h"
 #include "storage/remote/remoteclient.h"
 #include "storage/remote/storageserver.h"
+#include "studentrows.h"
 #include "testsupport.h"
 
 #include <QElapsedTimer>
@@ -19,24 +20,14 @@
 
 namespace {
 
+using testsupport::countOf;
+using testsupport::student;
+
 using namespace std::chrono_literals;
 
 constexpr qint64 AnsweredWithinMs = 2000;
 // A read of a billion rows: far longer than the short limit these tests give their servers.
 const QString EndlessRead = QStringLiteral("SELECT count(*) FROM Patients a, Patients b, Patients c");
-
-TSQLPatients student(const QString &fam)
-{
-    TSQLPatients s;
-    s.Fam = fam;
-    s.Im = QStringLiteral("Иван");
-    return s;
-}
-
-qint64 countOf(StorageClient &client, const QString &fam)
-{
-    return client.ExecuteList(QStringLiteral("SELECT count(*) FROM Patients WHERE Fam = ?"), {fam}).GetInt(1, 0);
-}
 
 void addStudents(StorageClient &client, int count, const QString &fam)
 {
